@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Vistrel needs.
+# Quick when everything is present: apt is only called for what is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  # codecs and help
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev
+  libchm-dev fp-utils
+  # tests, benchmarks, sanitizers
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # artwork script
+  imagemagick fonts-dejavu-core
+  # real X session for end-to-end checks and screen-reader dumps
+  xvfb xauth xdotool openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi
+  gir1.2-atspi-2.0 qt6-qpa-plugins libqt6svg6
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
