@@ -12,7 +12,7 @@ packages=(
   # tests, benchmarks, sanitizers
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # artwork script
-  imagemagick fonts-dejavu-core
+  imagemagick fonts-dejavu-core python3-pil
   # real X session for end-to-end checks and screen-reader dumps
   xvfb xauth xdotool openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi
   gir1.2-atspi-2.0 qt6-qpa-plugins libqt6svg6
