@@ -24,4 +24,19 @@ using MediaKindRows = std::array<MediaKindRow, MediaKindTableSize>;
 // Fills the table in its fixed order; every row is an image in this release.
 void FillMediaKindTable(MediaKindRows& table);
 
+// The extension of a name: from the last "." to the end, provided no "/"
+// follows that dot; empty otherwise.
+QString ExtensionOf(const QString& fileName);
+
+// The kind of a file by its extension (lower-cased A to Z only), the first
+// equal row winning; 0 when no row matches.
+MediaKind MediaKindOf(const MediaKindRows& table, const QString& fileName);
+
+// Media-kind filter of the file list: 0 all, 1 images, 2 movies, 3 sounds.
+// Folders never pass; filters 2 and 3 admit nothing.
+bool FileListAdmits(bool isFolder, MediaKind kind, qint32 fileKindFilter);
+
+// Caption of the file panel's title bar for a filter.
+QString FilterCaption(qint32 fileKindFilter);
+
 } // namespace vistrel

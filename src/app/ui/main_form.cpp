@@ -1,0 +1,316 @@
+#include "app/ui/built_in_pictures.h"
+#include "app/ui/main_form.h"
+
+#include "app/core/help/maker_links.h"
+#include "app/core/window_creation.h"
+#include "app/ui/help/help_windows.h"
+#include "app/ui/header_bar.h"
+#include "app/ui/screen_metrics.h"
+#include "app/ui/vistrel_application.h"
+#include "browser/core/drive_space.h"
+#include "browser/ui/file_list_view.h"
+#include "settings/core/settings_store.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace vistrel {
+
+TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), m_env(std::move(environment)) {
+    Q_ASSERT(m_env.screens);
+    if (!m_env.trayAvailable)
+        m_env.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!m_env.directoryExists)
+        m_env.directoryExists = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+    if (!m_env.driveSpace)
+        m_env.driveSpace = std::make_shared<SystemDriveSpace>();
+    if (m_env.webSiteAddress.isEmpty())
+        m_env.webSiteAddress = QString(DefaultWebSiteAddress);
+    if (m_env.mailAddress.isEmpty())
+        m_env.mailAddress = QString(DefaultMakerMailAddress);
+
+    EnsureBuiltInPictures();
+    setObjectName(QStringLiteral("MainForm"));
+    if (QFontDatabase::families().contains(QStringLiteral("Verdana")))
+        setFont(QFont(QStringLiteral("Verdana"), 8));
+    setMinimumSize(220, 350);
+    move(199, 103);
+    resize(741, 573);
+
+    createItems();
+    buildPopupMenus();
+    buildLayout();
+    rebuildRecentFolderMenus();
+    connectHandlers();
+    connectBrowserHandlers();
+    connectHelpHandlers();
+    createTrayIcon();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+QAction* TMainForm::item(const QString& name) const { return m_items.value(name); }
+QWidget* TMainForm::control(const QString& name) const { return m_controls.value(name); }
+QMenu* TMainForm::menu(const QString& name) const { return m_menus.value(name); }
+QLabel* TMainForm::statusPanel(int index) const { return (index >= 0 && index < 3) ? m_statusPanels[index] : nullptr; }
+HeaderBar* TMainForm::headerBar(const QString& name) const {
+    return qobject_cast<HeaderBar*>(m_controls.value(name));
+}
+
+void TMainForm::FormCreate() {
+    ReadWorkArea();
+    InitialiseMainWindowState(m_state, m_env.screens->virtualScreen(), m_env.programFolder);
+    setWindowTitle(ApplicationTitle());
+    QCoreApplication::setApplicationName(ApplicationTitle());
+
+    LoadSettings(*this, m_env.settingsFile);
+    rebuildRecentFolderMenus();
+    ValidateRememberedDirectory(m_state, m_env.programFolder, m_env.directoryExists);
+
+    // Hidden in the tray only where a notification area can bring it back.
+    m_startsHidden = StartHiddenInTray(m_startMinimized, m_env.trayAvailable());
+
+    m_mediaTimer = new QTimer(this);
+    m_mediaTimer->setObjectName(QStringLiteral("MediaTimer"));
+    m_mediaTimer->setInterval(200);
+    connect(m_mediaTimer, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+}
+
+void TMainForm::FormShow() {
+    if (m_state.ShownOnce)
+        return;
+    m_state.ShownOnce = true;
+    m_state.ViewMode = 1;
+    m_state.NormalWindowRect = rectFromBounds(windowLeft(), windowTop(), windowWidth(), windowHeight());
+    m_state.Updating = true;
+    pointTreeAtRememberedFolders();
+    m_state.Updating = false;
+    UpdateStatusBar();
+    hideWhatThisReleaseDoesNotOffer();
+    const bool hints = showHint();
+    m_items.value(QStringLiteral("TBItem45"))->setChecked(hints);
+    m_items.value(QStringLiteral("TBItem44"))->setChecked(hints);
+    m_windowShowHint = hints;
+    // Sizes are applied once the layout has given the splitters their room.
+    if (centralWidget()->layout())
+        centralWidget()->layout()->activate();
+    applyPanelSizes();
+    m_panelSizesApplied = true;
+}
+
+void TMainForm::hideWhatThisReleaseDoesNotOffer() {
+    for (const char* name : {"TBItem132", "TBItem125", "TBItem159", "TBItem164", "TBItem171", "TBItem134", "TBItem135",
+                             "TBItem163", "TBItem183"})
+        m_items.value(QString::fromLatin1(name))->setVisible(false);
+    m_controls.value(QStringLiteral("PanelHotSpots"))->setVisible(false);
+    m_items.value(QStringLiteral("TBItem184"))->setVisible(false);
+    if (auto* clips = qobject_cast<QTreeWidget*>(m_controls.value(QStringLiteral("vstclips")))) {
+        clips->setContextMenuPolicy(Qt::NoContextMenu);
+        clips->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    m_controls.value(QStringLiteral("TabSet"))->setVisible(false);
+    m_items.value(QStringLiteral("TBItem144"))->setVisible(false);
+    m_items.value(QStringLiteral("TBSubmenuItem10"))->setVisible(false);
+    m_controls.value(QStringLiteral("TBToolbar8"))->setVisible(false);
+}
+
+bool TMainForm::FormCloseQuery() { return true; }
+
+void TMainForm::FormClose() {
+    if (m_mediaTimer->isActive())
+        m_mediaTimer->stop();
+    CloseHelpWindows(QString());
+    // A settings file that cannot be written must not keep the program open.
+    SaveSettings(*this, m_env.settingsFile);
+    if (m_trayIcon)
+        m_trayIcon->hide();
+}
+
+void TMainForm::FormDestroy() {
+    if (m_mediaTimer)
+        m_mediaTimer->stop();
+}
+
+void TMainForm::ReadWorkArea() { m_state.WorkArea = m_env.screens->workArea(); }
+
+void TMainForm::Timer1Timer() {}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (m_closing || !FormCloseQuery()) {
+        event->setAccepted(m_closing);
+        return;
+    }
+    m_closing = true;
+    FormClose();
+    event->accept();
+    // The program ends with its main window, also when it closes from the tray.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TMainForm::event(QEvent* event) {
+    // The long hint of the control or item under the pointer goes to the
+    // status bar's third panel instead of replacing the whole bar.
+    if (event->type() == QEvent::StatusTip) {
+        ShowApplicationHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && m_minimizeToTray &&
+        m_trayIcon && m_env.trayAvailable()) {
+        // Minimized to the tray: the window and its taskbar entry go away.
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMinimized)
+                hide();
+        });
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (linkPictureClicked(watched, event))
+        return true;
+    // Panel sizes are followed only once first show has applied the stored ones.
+    if (event->type() == QEvent::Resize && m_panelSizesApplied) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isVisible()) {
+            if (widget->objectName() == QLatin1String("PanelFolders"))
+                m_panelFoldersHeight = widget->height();
+            else if (widget->objectName() == QLatin1String("PanelSide"))
+                m_panelSideWidth = widget->width();
+            else if (widget->objectName() == QLatin1String("PanelNotes"))
+                m_panelNotesHeight = widget->height();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Exit: closes the window exactly as its title bar's close box does.
+void TMainForm::TBItem1Click() { close(); }
+
+void TMainForm::TBItem10Click() {
+    QAction* mark = m_items.value(QStringLiteral("TBItem10"));
+    mark->setChecked(!mark->isChecked());
+    m_controls.value(QStringLiteral("PanelFolders"))->setVisible(mark->isChecked());
+    m_controls.value(QStringLiteral("Splitter1"))->setVisible(mark->isChecked());
+}
+
+void TMainForm::TBItem30Click() {
+    if (m_state.ViewMode != 1)
+        return;
+    QAction* mark = m_items.value(QStringLiteral("TBItem30"));
+    mark->setChecked(!mark->isChecked());
+    m_controls.value(QStringLiteral("PanelNotes"))->setVisible(mark->isChecked());
+    m_controls.value(QStringLiteral("Splitter4"))->setVisible(mark->isChecked());
+}
+
+void TMainForm::TBItem7Click() {
+    QAction* mark = m_items.value(QStringLiteral("TBItem7"));
+    mark->setChecked(!mark->isChecked());
+    m_controls.value(QStringLiteral("PanelMainToolbar"))->setVisible(mark->isChecked());
+}
+
+void TMainForm::TBItem9Click() {
+    QAction* mark = m_items.value(QStringLiteral("TBItem9"));
+    mark->setChecked(!mark->isChecked());
+    m_controls.value(QStringLiteral("sb"))->setVisible(mark->isChecked());
+}
+
+void TMainForm::TBItem45Click() {
+    QAction* mark = m_items.value(QStringLiteral("TBItem45"));
+    mark->setChecked(!mark->isChecked());
+    setShowHint(mark->isChecked());
+    m_items.value(QStringLiteral("TBItem44"))->setChecked(mark->isChecked());
+    m_windowShowHint = showHint();
+}
+
+void TMainForm::createTrayIcon() {
+    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/tray.png")), this);
+    m_trayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    m_trayIcon->setToolTip(ApplicationTitle());
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TMainForm::TrayIconMouseDown);
+    connect(m_trayMenu, &QMenu::aboutToShow, this, &TMainForm::TBPopupMenu1Popup);
+    if (m_env.trayAvailable())
+        m_trayIcon->show();
+}
+
+void TMainForm::TrayIconMouseDown(QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (isVisible()) {
+        showMinimized();
+        return;
+    }
+    TBItem90Click();
+}
+
+void TMainForm::TBPopupMenu1Popup() {
+    m_items.value(QStringLiteral("TBItem90"))->setEnabled(!isVisible());
+    m_items.value(QStringLiteral("TBItem43"))->setEnabled(isVisible());
+}
+
+// Show Vistrel: restore the window and bring it to the front; the first time
+// this also runs the first-show steps.
+void TMainForm::TBItem90Click() {
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::TBItem43Click() { showMinimized(); }
+
+void TMainForm::connectHandlers() {
+    // A checkable item has already flipped its own mark when it triggers;
+    // handlers invert the mark themselves, so give them the mark as it was.
+    auto on = [this](const char* name, void (TMainForm::*handler)()) {
+        QAction* a = m_items.value(QString::fromLatin1(name));
+        Q_ASSERT(a);
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            if (a->isCheckable())
+                a->setChecked(!a->isChecked());
+            (this->*handler)();
+        });
+    };
+    for (const char* name : {"TBItem1", "TBItem70", "TBItem93"})
+        on(name, &TMainForm::TBItem1Click);
+    for (const char* name : {"TBItem10", "TBItem68"})
+        on(name, &TMainForm::TBItem10Click);
+    for (const char* name : {"TBItem30", "TBItem89"})
+        on(name, &TMainForm::TBItem30Click);
+    on("TBItem7", &TMainForm::TBItem7Click);
+    on("TBItem9", &TMainForm::TBItem9Click);
+    for (const char* name : {"TBItem45", "TBItem44"})
+        on(name, &TMainForm::TBItem45Click);
+    on("TBItem90", &TMainForm::TBItem90Click);
+    on("TBItem43", &TMainForm::TBItem43Click);
+    for (const char* name : {"TBItem132", "TBItem135"})
+        on(name, &TMainForm::TBItem132Click);
+    for (const char* name : {"TBItem125", "TBItem134"})
+        on(name, &TMainForm::TBItem125Click);
+    on("TBItem183", &TMainForm::TBItem141Click);
+    on("TBItem184", &TMainForm::TBItem184Click);
+}
+
+} // namespace vistrel

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "app/core/main_window_state.h"
+#include "app/core/tick_clock.h"
+#include "settings/core/recent_folders.h"
+#include "settings/core/settings_target.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitterHandle;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+namespace vistrel {
+
+class DriveSpaceSource;
+class FileListView;
+class FolderTreeView;
+class GripSplitter;
+class HeaderBar;
+class ScreenMetrics;
+
+// What the main window needs from outside; tests pass their own.
+struct MainFormEnvironment {
+    ScreenMetrics* screens = nullptr;      // required
+    QString programFolder;                 // with its trailing "/"
+    QString settingsFile;                  // the settings store's file
+    std::function<bool()> trayAvailable;   // is there a notification area?
+    std::function<bool(const QString&)> directoryExists;
+    std::shared_ptr<DriveSpaceSource> driveSpace; // default: the system's
+    QString webSiteAddress;                       // default: the maker's
+    QString mailAddress;                          // default: the maker's
+};
+
+// The main window: it owns the state record and every control, and its
+// handlers are short calls into the subsystems' classes.
+class TMainForm : public QMainWindow, public SettingsTarget {
+    Q_OBJECT
+public:
+    explicit TMainForm(MainFormEnvironment environment, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // True when creation decided to start hidden with only the tray icon.
+    bool startsHidden() const { return m_startsHidden; }
+
+    // A control or item by its design name, for the subsystems and for tests.
+    QAction* item(const QString& name) const;
+    QWidget* control(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    QTimer* mediaTimer() const { return m_mediaTimer; }
+    HeaderBar* headerBar(const QString& name) const;
+    QLabel* statusPanel(int index) const; // 0, 1, 2 from the left
+    FileListView* fileList() const { return m_fileList; }
+    FolderTreeView* folderTree() const { return m_folderTree; }
+
+    // The window's own ShowHint (tooltips of this window).
+    bool windowShowHint() const { return m_windowShowHint; }
+
+    // SettingsTarget
+    MainWindowState& state() override { return m_state; }
+    bool isMaximized() const override;
+    void setMaximized() override;
+    qint32 windowLeft() const override;
+    qint32 windowTop() const override;
+    qint32 windowWidth() const override;
+    qint32 windowHeight() const override;
+    void setWindowLeft(qint32 value) override;
+    void setWindowTop(qint32 value) override;
+    void setWindowWidth(qint32 value) override;
+    void setWindowHeight(qint32 value) override;
+    bool showHint() const override;
+    void setShowHint(bool value) override;
+    bool minimizeToTray() const override { return m_minimizeToTray; }
+    void setMinimizeToTray(bool value) override { m_minimizeToTray = value; }
+    bool startMinimized() const override { return m_startMinimized; }
+    void setStartMinimized(bool value) override { m_startMinimized = value; }
+    qint32 panelFoldersHeight() const override { return m_panelFoldersHeight; }
+    void setPanelFoldersHeight(qint32 value) override;
+    qint32 panelSideWidth() const override { return m_panelSideWidth; }
+    void setPanelSideWidth(qint32 value) override;
+    qint32 panelNotesHeight() const override { return m_panelNotesHeight; }
+    void setPanelNotesHeight(qint32 value) override;
+    QString openDialogInitialDir() const override { return m_openDialogInitialDir; }
+    void setOpenDialogInitialDir(const QString& value) override { m_openDialogInitialDir = value; }
+    QString saveDialogInitialDir() const override { return m_saveDialogInitialDir; }
+    void setSaveDialogInitialDir(const QString& value) override { m_saveDialogInitialDir = value; }
+    QString treeCustomRootPath() const override;
+    QString treeSelectedPath() const override;
+    RecentFolders& recentHomeFolders() override { return m_recentHomeFolders; }
+    qint32 fileListSortColumn() const override;
+    void setFileListSortColumn(qint32 value) override;
+    bool directoryExists(const QString& path) const override;
+
+public slots:
+    // Lifecycle
+    void ReadWorkArea();
+    void Timer1Timer();
+
+    // Exit, and the panel toggles
+    void TBItem1Click();
+    void TBItem10Click();
+    void TBItem30Click();
+    void TBItem7Click();
+    void TBItem9Click();
+    void TBItem45Click();
+
+    // Help, about box and the maker's links
+    void TBItem11Click();
+    void TBItem28Click();
+    void TBItem31Click();
+    void TBItem12Click();
+    void TBItem14Click();
+    void TBItem13Click();
+
+    // Tray icon
+    void TrayIconMouseDown(QSystemTrayIcon::ActivationReason reason);
+    void TBPopupMenu1Popup();
+    void TBItem90Click();
+    void TBItem43Click();
+
+    // The long hint of the control or item under the pointer.
+    void ShowApplicationHint(const QString& hint);
+    void UpdateStatusBar();
+    void vetFocusChanged(const QModelIndex& node);
+
+    // Media-kind filter and file list columns
+    void TabSetChange(int newTab, bool& allowChange);
+    void TBItem104Click(QAction* sender);
+    void TBItem39Click(QAction* sender);
+
+    // Commands of this release that do nothing: batch processing, text on
+    // the picture, scripts and folder protection from the menu.
+    void TBItem132Click() {}
+    void TBItem125Click() {}
+    void TBItem141Click() {}
+    void TBItem184Click() {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Creation and first show
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+
+    // Layout (main_form_layout.cpp, main_form_movie.cpp)
+    void buildLayout();
+    QWidget* buildMenuBarPanel();
+    QWidget* buildMainToolbarPanel();
+    QWidget* buildSidePanel();
+    QWidget* buildPicturePanel();
+    QWidget* buildMoviePanel();
+    void buildStatusBar();
+    void Splitter1Paint(QSplitterHandle* bar, QPainter& painter);
+    void Splitter3Paint(QSplitterHandle* bar, QPainter& painter);
+    void applyPanelSizes();
+
+    // Items, menus and toolbars (main_form_items.cpp)
+    void createItems();
+    void buildMenus(QWidget* menuBarParent);
+    void buildPopupMenus();
+    void connectHandlers();
+    void connectBrowserHandlers();
+    void connectHelpHandlers();
+    bool linkPictureClicked(QObject* watched, QEvent* event);
+    bool treeHasSelection() const;
+    bool treeHasFocusedNode() const;
+    void addItems(QToolBar* bar, const QStringList& names);
+    void rebuildRecentFolderMenus();
+    void createTrayIcon();
+    void hideWhatThisReleaseDoesNotOffer();
+    void pointTreeAtRememberedFolders();
+
+    QAction* newItem(const QString& name, const QString& caption, const QString& hint = {},
+                     const QString& icon = {});
+    void registerControl(QWidget* widget);
+
+    MainFormEnvironment m_env;
+    MainWindowState m_state;
+    RecentFolders m_recentHomeFolders;
+    bool m_startsHidden = false;
+    bool m_windowShowHint = true;
+    bool m_minimizeToTray = true;
+    bool m_startMinimized = false;
+    bool m_closing = false;
+    bool m_panelSizesApplied = false;
+    qint32 m_panelFoldersHeight = 81;
+    qint32 m_panelSideWidth = 213;
+    qint32 m_panelNotesHeight = 83;
+    qint32 m_fileListSortColumn = 0;
+    QString m_openDialogInitialDir;
+    QString m_saveDialogInitialDir;
+
+    QHash<QString, QAction*> m_items;
+    QHash<QString, QWidget*> m_controls;
+    QHash<QString, QMenu*> m_menus;
+
+    GripSplitter* m_sideSplitter = nullptr;    // PanelSmall | client, bar Splitter2
+    GripSplitter* m_foldersSplitter = nullptr; // PanelFolders | files, bar Splitter1
+    GripSplitter* m_mainSplitter = nullptr;    // PanelSide | picture, bar Splitter3
+    GripSplitter* m_notesSplitter = nullptr;   // ivlarge | PanelNotes, bar Splitter4
+    QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QTimer* m_mediaTimer = nullptr;
+    FileListView* m_fileList = nullptr;
+    FolderTreeView* m_folderTree = nullptr;
+    int m_tabIndex = 0;
+};
+
+} // namespace vistrel

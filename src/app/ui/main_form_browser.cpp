@@ -1,0 +1,144 @@
+// The folder and file views' glue on the main window: the status bar, the
+// hint echo, the media-kind filter and the file list columns.
+#include "app/ui/header_bar.h"
+#include "app/ui/main_form.h"
+#include "browser/core/drive_space.h"
+#include "browser/core/folder_tree_model.h"
+#include "browser/core/status_texts.h"
+#include "browser/ui/file_list_model.h"
+#include "browser/ui/file_list_view.h"
+#include "browser/ui/folder_tree_view.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabBar>
+
+namespace vistrel {
+
+void TMainForm::ShowApplicationHint(const QString& hint) {
+    UpdateStatusBar();
+    m_statusPanels[2]->setText(HintPanelText(hint, treeSelectedPath()));
+}
+
+void TMainForm::UpdateStatusBar() {
+    const QString selected = treeSelectedPath();
+    m_statusPanels[1]->setText(DriveSpaceText(m_env.driveSpace->driveOf(selected)));
+    m_statusPanels[2]->setText(treeHasSelection() ? selected : QStringLiteral("No folder selected"));
+
+    // Sizes come from the listing itself; no file is opened.
+    const FileListModel* model = m_fileList->listModel();
+    const QModelIndex root = m_fileList->rootIndex();
+    const QItemSelectionModel* selection = m_fileList->selectionModel();
+    qint64 n = 0, s = 0, m = 0, sm = 0;
+    const int rows = model->rowCount(root);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        const qint64 size = model->sizeOf(index);
+        ++n;
+        s += size;
+        if (selection->isRowSelected(row, root)) {
+            ++m;
+            sm += size;
+        }
+    }
+    m_statusPanels[0]->setText(FileSummaryText(n, s, m, sm));
+}
+
+// The strip refuses a new tab while no file-system folder is selected.
+void TMainForm::TabSetChange(int newTab, bool& allowChange) {
+    if (treeSelectedPath().isEmpty() || !treeHasFocusedNode()) {
+        allowChange = false;
+        return;
+    }
+    static const char* const marks[] = {"TBItem104", "TBItem105", "TBItem107", "TBItem106"};
+    for (int i = 0; i < 4; ++i)
+        m_items.value(QString::fromLatin1(marks[i]))->setChecked(i == newTab);
+    m_state.FileKindFilter = newTab;
+    m_state.Updating = true;
+    m_fileList->setFileKindFilter(newTab);
+    m_state.Updating = false;
+    headerBar(QStringLiteral("RzPanel11"))->setCaption(FilterCaption(newTab));
+}
+
+void TMainForm::TBItem104Click(QAction* sender) {
+    auto* tabs = static_cast<QTabBar*>(m_controls.value(QStringLiteral("TabSet")));
+    const int tab = sender->data().toInt();
+    if (tab != tabs->currentIndex())
+        tabs->setCurrentIndex(tab);
+}
+
+void TMainForm::TBItem39Click(QAction* sender) {
+    const bool hadMark = sender->isChecked();
+    sender->setChecked(!hadMark);
+    const int column = sender->data().toInt();
+    // A column the listing does not have is left alone.
+    if (column < 0 || column >= m_fileList->header()->count())
+        return;
+    m_fileList->setColumnHidden(column, hadMark);
+}
+
+void TMainForm::connectBrowserHandlers() {
+    auto* tabs = static_cast<QTabBar*>(m_controls.value(QStringLiteral("TabSet")));
+    connect(tabs, &QTabBar::currentChanged, this, [this, tabs](int newTab) {
+        if (newTab == m_tabIndex)
+            return;
+        bool allow = true;
+        TabSetChange(newTab, allow);
+        if (!allow) {
+            const QSignalBlocker block(tabs);
+            tabs->setCurrentIndex(m_tabIndex);
+            return;
+        }
+        m_tabIndex = newTab;
+    });
+    for (const char* name : {"TBItem104", "TBItem105", "TBItem107", "TBItem106", "TBItem122", "TBItem123", "TBItem124"}) {
+        QAction* a = m_items.value(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (a->isCheckable())
+                a->setChecked(!a->isChecked());
+            TBItem104Click(a);
+        });
+    }
+    for (const char* name : {"TBItem39", "TBItem40", "TBItem41", "TBItem42"}) {
+        QAction* a = m_items.value(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, a] {
+            a->setChecked(!a->isChecked());
+            TBItem39Click(a);
+        });
+    }
+    connect(m_fileList, &FileListView::listChanged, this, &TMainForm::UpdateStatusBar);
+    connect(m_folderTree, &FolderTreeView::focusChanged, this, &TMainForm::vetFocusChanged);
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+// First show: the remembered home folder becomes the tree's root (a folder
+// that is gone is refused and the tree keeps the desktop), then the tree goes
+// to the remembered folder, or to its first node.
+void TMainForm::pointTreeAtRememberedFolders() {
+    if (!m_state.LastHomePath.isEmpty())
+        m_folderTree->setCustomRoot(m_state.LastHomePath);
+    if (!m_state.LastSelectedPath.isEmpty()) {
+        m_folderTree->browseTo(m_state.LastSelectedPath);
+    } else if (m_folderTree->firstNode().isValid()) {
+        m_folderTree->setUpdatesEnabled(false);
+        m_folderTree->selectOnly(m_folderTree->firstNode());
+        m_folderTree->setUpdatesEnabled(true);
+        if (m_folderTree->focusPolicy() != Qt::NoFocus)
+            m_folderTree->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_folderTree->currentIndex().isValid())
+        m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::EnsureVisible);
+}
+
+// The list shows the folder focused in the tree.
+void TMainForm::vetFocusChanged(const QModelIndex& node) {
+    const FolderTreeModel* model = m_folderTree->treeModel();
+    m_fileList->setFolder(model->isFileSystemFolder(node) ? model->pathOf(node) : QString());
+    UpdateStatusBar();
+}
+
+} // namespace vistrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/core/rect.h"
+
+#include <QObject>
+
+class QScreen;
+
+namespace vistrel {
+
+// The desktop geometry the window relies on: the primary screen's work area
+// (desktop less panels) and the virtual screen spanning every monitor.
+class ScreenMetrics : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual Rect workArea() const = 0;
+    virtual Rect virtualScreen() const = 0;
+signals:
+    // The work area may have changed (panel moved, screen added or removed).
+    void workAreaChanged();
+};
+
+class QtScreenMetrics final : public ScreenMetrics {
+    Q_OBJECT
+public:
+    explicit QtScreenMetrics(QObject* parent = nullptr);
+    Rect workArea() const override;
+    Rect virtualScreen() const override;
+
+private:
+    void watchPrimaryScreen(QScreen* screen);
+};
+
+} // namespace vistrel

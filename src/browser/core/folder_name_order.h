@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCollator>
+#include <QString>
+#include <QStringList>
+
+namespace vistrel {
+
+// The folder tree's order: the user's locale, letter case ignored, digits as
+// numbers ("Day 2" before "Day 10"). Names that the collator finds equal
+// ("photos", "Photos") fall back to their code points, so the order is total
+// and two listings of one folder always agree. Not thread-safe: one per thread.
+class FolderNameOrder {
+public:
+    FolderNameOrder();
+
+    bool less(const QString& a, const QString& b) const;
+    bool operator()(const QString& a, const QString& b) const { return less(a, b); }
+    void sort(QStringList& names) const;
+
+private:
+    QCollator collator_;
+};
+
+} // namespace vistrel

@@ -1,0 +1,120 @@
+#include "browser/ui/file_list_model.h"
+
+#include "browser/core/status_texts.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLocale>
+
+namespace vistrel {
+
+QString FileHintText(const QString& name, qint64 size, const QString& created) {
+    return name + QLatin1Char('\n') + FormatSizeText(size) + QLatin1Char('\n') + created;
+}
+
+FileListModel::FileListModel(const MediaKindRows& table, QObject* parent)
+    : QSortFilterProxyModel(parent), m_table(table), m_fileSystem(new QFileSystemModel(this)) {
+    m_fileSystem->setObjectName(QStringLiteral("FileListFileSystem"));
+    m_fileSystem->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    m_fileSystem->setReadOnly(false);
+    // Icons come from the file's type alone: no file is opened to draw the list.
+    m_fileSystem->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+    setSourceModel(m_fileSystem);
+    setDynamicSortFilter(true);
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+}
+
+QModelIndex FileListModel::setFolder(const QString& path) {
+    m_folder = path;
+    if (path.isEmpty()) {
+        // Nothing listed: a folder that cannot hold entries.
+        m_fileSystem->setRootPath(QString());
+        m_sourceRoot = QPersistentModelIndex();
+        invalidateFilter();
+        return QModelIndex();
+    }
+    const QModelIndex sourceRoot = m_fileSystem->setRootPath(path);
+    m_sourceRoot = sourceRoot;
+    invalidateFilter();
+    return mapFromSource(sourceRoot);
+}
+
+QModelIndex FileListModel::rootIndex() const {
+    if (m_folder.isEmpty())
+        return {};
+    return mapFromSource(m_fileSystem->index(m_folder));
+}
+
+void FileListModel::setFileKindFilter(qint32 filter) {
+    m_filter = filter;
+}
+
+void FileListModel::refilter() { invalidateFilter(); }
+
+bool FileListModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    const QModelIndex index = m_fileSystem->index(sourceRow, 0, sourceParent);
+    // Rows above the listed folder are the way to it, not entries of it.
+    if (m_folder.isEmpty() || sourceParent != m_sourceRoot)
+        return !m_folder.isEmpty() && m_folder.startsWith(m_fileSystem->filePath(index));
+    return FileListAdmits(m_fileSystem->isDir(index), MediaKindOf(m_table, m_fileSystem->fileName(index)),
+                          m_filter);
+}
+
+bool FileListModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    switch (left.column()) {
+    case 1:
+        return m_fileSystem->size(left) < m_fileSystem->size(right);
+    case 3:
+        return m_fileSystem->lastModified(left) < m_fileSystem->lastModified(right);
+    default: {
+        static thread_local QCollator collator = [] {
+            QCollator c;
+            c.setNumericMode(true);
+            c.setCaseSensitivity(Qt::CaseInsensitive);
+            return c;
+        }();
+        const QString a = m_fileSystem->data(left, Qt::DisplayRole).toString();
+        const QString b = m_fileSystem->data(right, Qt::DisplayRole).toString();
+        return collator.compare(a, b) < 0;
+    }
+    }
+}
+
+QString FileListModel::pathOf(const QModelIndex& index) const {
+    return index.isValid() ? m_fileSystem->filePath(mapToSource(index.siblingAtColumn(0))) : QString();
+}
+
+qint64 FileListModel::sizeOf(const QModelIndex& index) const {
+    return index.isValid() ? m_fileSystem->size(mapToSource(index.siblingAtColumn(0))) : 0;
+}
+
+QModelIndex FileListModel::indexOfPath(const QString& path) const {
+    if (m_folder.isEmpty() || path.isEmpty())
+        return {};
+    const QModelIndex source = m_fileSystem->index(path);
+    if (!source.isValid() || source.parent() != m_sourceRoot)
+        return {};
+    return mapFromSource(source);
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ToolTipRole) {
+        // Only the name column has a hint.
+        if (index.column() != 0)
+            return QVariant();
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = m_fileSystem->fileInfo(source);
+        QDateTime created = info.birthTime();
+        if (!created.isValid())
+            created = info.metadataChangeTime();
+        const QLocale locale;
+        const QString when = locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                             locale.toString(created.time(), QLocale::LongFormat);
+        return FileHintText(info.fileName(), m_fileSystem->size(source), when);
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
+
+} // namespace vistrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "browser/core/media_kinds.h"
+
+#include <QSortFilterProxyModel>
+
+class QFileSystemModel;
+
+namespace vistrel {
+
+// The file list's rows: the files of one folder whose extension the media
+// kinds table knows and the media-kind filter admits; never a folder. Sorts
+// by real sizes and dates, not by their texts.
+class FileListModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit FileListModel(const MediaKindRows& table, QObject* parent = nullptr);
+
+    QFileSystemModel* fileSystem() const { return m_fileSystem; }
+
+    // Lists `path` (empty: nothing). Returns the proxy index of the folder,
+    // the view's root.
+    QModelIndex setFolder(const QString& path);
+    QString folder() const { return m_folder; }
+    QModelIndex rootIndex() const;
+
+    void setFileKindFilter(qint32 filter);
+    qint32 fileKindFilter() const { return m_filter; }
+
+    // Enumerates the folder again under the current filter.
+    void refilter();
+
+    QString pathOf(const QModelIndex& index) const;
+    qint64 sizeOf(const QModelIndex& index) const;
+    QModelIndex indexOfPath(const QString& path) const;
+
+    QVariant data(const QModelIndex& index, int role) const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    const MediaKindRows& m_table;
+    QFileSystemModel* m_fileSystem;
+    QString m_folder;
+    QPersistentModelIndex m_sourceRoot;
+    qint32 m_filter = 0;
+};
+
+// The three lines of a file's hint: name, size, creation date and time.
+QString FileHintText(const QString& name, qint64 size, const QString& created);
+
+} // namespace vistrel

@@ -1,0 +1,127 @@
+#include "browser/ui/file_list_view.h"
+
+#include "browser/ui/file_list_model.h"
+
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace vistrel {
+
+namespace {
+
+// Draws the name of the file on show in green when the list has no selection
+// (after it was rebuilt) and selects that row again, without loading it again.
+class FileOnShowDelegate : public QStyledItemDelegate {
+public:
+    explicit FileOnShowDelegate(FileListView* list) : QStyledItemDelegate(list), m_list(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0 || m_list->selectionModel()->hasSelection())
+            return;
+        const QString onShow = m_list->fileOnShow();
+        if (onShow.isEmpty() || m_list->pathOf(index) != onShow)
+            return;
+        option->palette.setColor(QPalette::Text, QColor(0, 128, 0));
+        QPersistentModelIndex row(index);
+        QTimer::singleShot(0, m_list, [list = m_list, row] {
+            if (row.isValid() && !list->selectionModel()->hasSelection()) {
+                list->setUpdatesEnabled(false);
+                list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                list->setUpdatesEnabled(true);
+            }
+        });
+    }
+
+private:
+    FileListView* m_list;
+};
+
+} // namespace
+
+FileListView::FileListView(const MediaKindRows& table, QWidget* parent)
+    : QTreeView(parent), m_model(new FileListModel(table, this)) {
+    setObjectName(QStringLiteral("fvet"));
+    setAccessibleName(QStringLiteral("Files"));
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSortingEnabled(true);
+    sortByColumn(0, Qt::AscendingOrder);
+    setItemDelegate(new FileOnShowDelegate(this));
+    setMinimumSize(20, 20);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->resizeSection(0, 110);
+    header()->resizeSection(1, 70);
+    setRootIndex(m_model->setFolder(QString()));
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileListView::listChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &FileListView::listChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &FileListView::listChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FileListView::listChanged);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &FileListView::listChanged);
+}
+
+void FileListView::setFolder(const QString& path) {
+    selectionModel()->clear();
+    setRootIndex(m_model->setFolder(path));
+    emit listChanged();
+}
+
+QString FileListView::folder() const { return m_model->folder(); }
+
+void FileListView::setFileKindFilter(qint32 filter) {
+    m_model->setFileKindFilter(filter);
+    refresh();
+}
+
+void FileListView::refresh() {
+    m_model->refilter();
+    setRootIndex(m_model->rootIndex());
+    emit listChanged();
+}
+
+QString FileListView::pathOf(const QModelIndex& index) const { return m_model->pathOf(index); }
+
+QModelIndex FileListView::indexOfPath(const QString& path) const { return m_model->indexOfPath(path); }
+
+QString FileListView::selectedPath() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {};
+    // The first selected row in the list's order.
+    QModelIndex first = rows.first();
+    for (const QModelIndex& r : rows) {
+        if (r.row() < first.row())
+            first = r;
+    }
+    return pathOf(first);
+}
+
+int FileListView::selectedCount() const { return int(selectionModel()->selectedRows().size()); }
+
+QModelIndex FileListView::firstRow() const { return m_model->index(0, 0, rootIndex()); }
+
+void FileListView::selectOnly(const QModelIndex& index) {
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int FileListView::sortColumn() const { return header()->sortIndicatorSection(); }
+
+void FileListView::setSortColumn(int column) { sortByColumn(column, header()->sortIndicatorOrder()); }
+
+void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    emit focusChanged(current);
+}
+
+} // namespace vistrel

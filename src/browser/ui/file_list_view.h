@@ -1,0 +1,60 @@
+#pragma once
+
+#include "browser/core/media_kinds.h"
+
+#include <QTreeView>
+
+#include <functional>
+
+namespace vistrel {
+
+class FileListModel;
+
+// The file list `fvet`: the pictures of one folder in report mode (Name,
+// Size, Type, Date Modified), several rows selectable, whole rows selected,
+// sortable by its header. It never launches a file.
+class FileListView : public QTreeView {
+    Q_OBJECT
+public:
+    FileListView(const MediaKindRows& table, QWidget* parent = nullptr);
+
+    FileListModel* listModel() const { return m_model; }
+
+    void setFolder(const QString& path);
+    QString folder() const;
+
+    // Shows the folder again under the filter (every row passes the rules again).
+    void setFileKindFilter(qint32 filter);
+    void refresh();
+
+    QString pathOf(const QModelIndex& index) const;
+    QModelIndex indexOfPath(const QString& path) const;
+    QString selectedPath() const; // the first selected row's path, or empty
+    int selectedCount() const;
+    QModelIndex firstRow() const;
+
+    // Makes a row the only selected row and the focused one.
+    void selectOnly(const QModelIndex& index);
+
+    // Which file is on show; its name is drawn green when nothing is selected.
+    void setFileOnShow(std::function<QString()> currentFile) { m_currentFile = std::move(currentFile); }
+    QString fileOnShow() const { return m_currentFile ? m_currentFile() : QString(); }
+
+    int sortColumn() const;
+    void setSortColumn(int column);
+
+signals:
+    // The focused row changed (invalid when none).
+    void focusChanged(const QModelIndex& current);
+    // The rows or the selection changed.
+    void listChanged();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    FileListModel* m_model;
+    std::function<QString()> m_currentFile;
+};
+
+} // namespace vistrel

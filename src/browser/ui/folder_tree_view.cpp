@@ -1,0 +1,97 @@
+#include "browser/ui/folder_tree_view.h"
+
+#include "browser/core/folder_tree_model.h"
+
+#include <QFileIconProvider>
+#include <QStyledItemDelegate>
+
+namespace vistrel {
+
+namespace {
+
+// Folder pictures come from the desktop's icon theme; the model stays free of
+// widgets.
+class FolderIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        static const QFileIconProvider icons;
+        const bool computer = index.data(FolderTreeModel::IsComputerRole).toBool();
+        option->icon = icons.icon(computer ? QFileIconProvider::Computer : QFileIconProvider::Folder);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
+} // namespace
+
+FolderTreeView::FolderTreeView(QWidget* parent) : FolderTreeView(new FolderTreeModel, parent) {}
+
+FolderTreeView::FolderTreeView(FolderTreeModel* model, QWidget* parent) : QTreeView(parent), m_model(model) {
+    m_model->setParent(this);
+    setUp();
+}
+
+void FolderTreeView::setUp() {
+    setObjectName(QStringLiteral("vet"));
+    setAccessibleName(QStringLiteral("Folders"));
+    setModel(m_model);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setItemDelegate(new FolderIconDelegate(this));
+    setMinimumSize(20, 20);
+
+    connect(m_model, &FolderTreeModel::pathReady, this, [this](const QString& path, const QModelIndex& index) {
+        if (path != m_browsing)
+            return;
+        m_browsing.clear();
+        // Showing the node opens its parents only; the node stays closed.
+        scrollTo(index, QAbstractItemView::EnsureVisible);
+        selectOnly(index);
+        setFocus(Qt::OtherFocusReason);
+        emit browsedTo(path);
+    });
+    connect(m_model, &FolderTreeModel::pathUnavailable, this, [this](const QString& path) {
+        if (path != m_browsing)
+            return;
+        m_browsing.clear();
+        emit browseFailed(path);
+    });
+}
+
+bool FolderTreeView::setCustomRoot(const QString& path) { return m_model->setCustomRoot(path); }
+void FolderTreeView::setDesktopRoot() { m_model->setDesktopRoot(); }
+void FolderTreeView::setDrivesRoot() { m_model->setDrivesRoot(); }
+QString FolderTreeView::customRootPath() const { return m_model->customRootPath(); }
+
+QString FolderTreeView::selectedPath() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty() || !m_model->isFileSystemFolder(rows.first()))
+        return {};
+    return m_model->pathOf(rows.first());
+}
+
+bool FolderTreeView::hasSelection() const { return selectionModel()->hasSelection(); }
+
+QModelIndex FolderTreeView::firstNode() const { return m_model->index(0, 0); }
+
+void FolderTreeView::browseTo(const QString& path) {
+    collapseAll();
+    m_browsing = path;
+    m_model->ensurePathLoaded(path);
+}
+
+void FolderTreeView::selectOnly(const QModelIndex& index) {
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void FolderTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    emit focusChanged(current);
+}
+
+} // namespace vistrel

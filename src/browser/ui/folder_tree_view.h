@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTreeView>
+
+namespace vistrel {
+
+class FolderTreeModel;
+
+// The folder tree `vet`: the folders below the home folder (or the whole
+// desktop, or the computer), loaded as they are opened, with hidden folders.
+class FolderTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit FolderTreeView(QWidget* parent = nullptr);
+    FolderTreeView(FolderTreeModel* model, QWidget* parent);
+
+    FolderTreeModel* treeModel() const { return m_model; }
+
+    bool setCustomRoot(const QString& path);
+    void setDesktopRoot();
+    void setDrivesRoot();
+    QString customRootPath() const;
+
+    // The first selected node's folder; empty when nothing, or no file-system
+    // folder, is selected.
+    QString selectedPath() const;
+    bool hasSelection() const;
+    QModelIndex firstNode() const;
+
+    // Collapses everything, reveals the folder's node without expanding it,
+    // selects it alone, focuses it and takes the keyboard focus. The folder
+    // may take a moment to be read; browsedTo() or browseFailed() follows.
+    void browseTo(const QString& path);
+    void selectOnly(const QModelIndex& index);
+
+signals:
+    void focusChanged(const QModelIndex& current);
+    void browsedTo(const QString& path);
+    void browseFailed(const QString& path);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void setUp();
+
+    FolderTreeModel* m_model;
+    QString m_browsing;
+};
+
+} // namespace vistrel

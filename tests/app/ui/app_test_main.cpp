@@ -1,0 +1,13 @@
+// Widget tests of the application shell run inside the program's own
+// application object, so that its error handler and tooltip switch are real.
+#include "app/ui/vistrel_application.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    vistrel::VistrelApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/ui/main_form.h"
+#include "app/ui/screen_metrics.h"
+#include "app/ui/vistrel_application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vistrel::testing {
+
+class FakeScreens final : public ScreenMetrics {
+public:
+    Rect work{0, 0, 1024, 738};
+    Rect virt{0, 0, 1024, 768};
+    Rect workArea() const override { return work; }
+    Rect virtualScreen() const override { return virt; }
+    void changeWorkArea(const Rect& r) {
+        work = r;
+        emit workAreaChanged();
+    }
+};
+
+// A main window over a settings file in a fresh temporary folder.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        programFolder = dir.filePath(QStringLiteral("bin")) + QStringLiteral("/");
+        QDir().mkpath(programFolder);
+        settingsFile = dir.filePath(QStringLiteral("config/Torvenna/Vistrel.reg"));
+        VistrelApplication::setShowHint(true);
+    }
+
+    std::unique_ptr<TMainForm> makeForm(bool trayAvailable = false) {
+        MainFormEnvironment env;
+        env.screens = &screens;
+        env.programFolder = programFolder;
+        env.settingsFile = settingsFile;
+        env.trayAvailable = [trayAvailable] { return trayAvailable; };
+        return std::make_unique<TMainForm>(env);
+    }
+
+    QString settingsText() const {
+        QFile f(settingsFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void writeSettings(const QString& values) {
+        QDir().mkpath(QFileInfo(settingsFile).path());
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n")
+                    .toUtf8());
+        f.write(values.toUtf8());
+    }
+
+    QTemporaryDir dir;
+    QString programFolder;
+    QString settingsFile;
+    FakeScreens screens;
+};
+
+} // namespace vistrel::testing
