@@ -5,6 +5,7 @@
 #include "folder_password_test_support.h"
 
 #include <QFile>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,8 +22,13 @@ struct RunResult {
     QString err;
 };
 
-RunResult runTool(const QStringList& arguments, const QByteArray& input) {
+// Runs the tool with its settings in `configHome` (never the user's own).
+RunResult runTool(const QStringList& arguments, const QByteArray& input,
+                  const QString& configHome = QDir::tempPath() + QStringLiteral("/vistrel-protect-test-none")) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VISTREL_BIN_DIR "/vistrel-protect"), arguments);
     RunResult result;
     if (!process.waitForStarted())
@@ -169,6 +175,42 @@ TEST(ProtectToolHelpTest, HelpExplainsAndSucceeds) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(QStringLiteral("--remove")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("not encryption")));
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The key comes from Vistrel's own settings when the command line gives none.
+TEST(ProtectToolKeySetting, UsesTheFolderPasswordKeySetting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/Torvenna"));
+    QFile settings(config + QStringLiteral("/Torvenna/Vistrel.reg"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n"
+                   "\"FolderPasswordKey\"=dword:00001234\r\n");
+    settings.close();
+    const QString folder = dir.filePath(QStringLiteral("album"));
+    QDir().mkpath(folder);
+    const QString media = folder + QStringLiteral("/photo.png");
+    ASSERT_TRUE(testing_support::writeFile(media, "x"));
+
+    ASSERT_EQ(runTool({folder}, "swordfish\n", config).exitCode, 0);
+    auto opens = [&](quint16 key) {
+        QString last;
+        testing_support::ScriptedPrompt prompt;
+        prompt.answers.push_back(QStringLiteral("swordfish"));
+        return CheckFolderPassword(media, last, key, prompt);
+    };
+    EXPECT_TRUE(opens(0x1234));
+    EXPECT_FALSE(opens(DefaultFolderPasswordKey));
+    // An explicit key wins over the setting.
+    ASSERT_EQ(runTool({QStringLiteral("--key"), QStringLiteral("77"), folder}, "swordfish\n", config).exitCode, 0);
+    EXPECT_TRUE(opens(77));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 //
 // Exit status: 0 done, 1 failed (nothing written), 2 wrong usage.
 
+#include "settings/core/folder_password_key.h"
+#include "settings/core/settings_location.h"
 #include "browser/core/folder_password.h"
 #include "browser/core/scrambler.h"
 #include "password_input.h"
@@ -42,14 +44,15 @@ const char* const UsageText =
     "Options:\n"
     "  --remove    delete the folder's password file (_info_.tv)\n"
     "  --key N     scrambler key, 0 to 65535 (decimal or 0x hex); Vistrel must use\n"
-    "              the same key. Default: 31293\n"
+    "              the same key. Default: Vistrel's FolderPasswordKey setting,\n"
+    "              or 31293 where it has none\n"
     "  -h, --help  show this text\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 
 struct Options {
     bool remove = false;
-    quint16 key = DefaultFolderPasswordKey;
+    std::optional<quint16> key;
     QString folder;
 };
 
@@ -99,7 +102,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
             if (!key)
                 return usageError(
                     QStringLiteral("--key takes a number from 0 to 65535, not '%1'").arg(value));
-            options.key = *key;
+            options.key = key;
         } else if (!optionsDone && arg.startsWith(u'-') && arg.size() > 1) {
             return usageError(QStringLiteral("unknown option '%1'").arg(arg));
         } else if (haveFolder) {
@@ -172,13 +175,15 @@ int protectFolder(const Options& options, const QString& passwordPath) {
     std::optional<QString> password = readPassword();
     if (!password)
         return ExitFailed;
-    const NewFolderPasswordProblem problem = CheckNewFolderPassword(*password, options.key);
+    const quint16 key = options.key ? *options.key
+                                    : ReadFolderPasswordKey(SettingsFilePath(), DefaultFolderPasswordKey);
+    const NewFolderPasswordProblem problem = CheckNewFolderPassword(*password, key);
     if (problem != NewFolderPasswordProblem::None) {
         password->fill(u'\0');
         say(problemText(problem));
         return ExitFailed;
     }
-    QByteArray bytes = FolderPasswordFileBytes(*password, options.key);
+    QByteArray bytes = FolderPasswordFileBytes(*password, key);
     password->fill(u'\0');
 
     const bool replacing = QFileInfo::exists(passwordPath);

@@ -8,6 +8,8 @@
 #include "app/ui/screen_metrics.h"
 #include "app/ui/vistrel_application.h"
 #include "browser/core/drive_space.h"
+#include "browser/core/scrambler.h"
+#include "settings/core/folder_password_key.h"
 #include "browser/ui/file_list_view.h"
 #include "settings/core/settings_store.h"
 
@@ -76,6 +78,7 @@ void TMainForm::FormCreate() {
     QCoreApplication::setApplicationName(ApplicationTitle());
 
     LoadSettings(*this, m_env.settingsFile);
+    m_folderPasswordKey = ReadFolderPasswordKey(m_env.settingsFile, DefaultFolderPasswordKey);
     rebuildRecentFolderMenus();
     ValidateRememberedDirectory(m_state, m_env.programFolder, m_env.directoryExists);
 

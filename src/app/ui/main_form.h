@@ -66,6 +66,9 @@ public:
     FileListView* fileList() const { return m_fileList; }
     FolderTreeView* folderTree() const { return m_folderTree; }
 
+    // The scrambler key of folder password files, from the settings.
+    quint16 folderPasswordKey() const { return m_folderPasswordKey; }
+
     // The window's own ShowHint (tooltips of this window).
     bool windowShowHint() const { return m_windowShowHint; }
 
@@ -204,6 +207,7 @@ private:
     bool m_startMinimized = false;
     bool m_closing = false;
     bool m_panelSizesApplied = false;
+    quint16 m_folderPasswordKey = 0;
     qint32 m_panelFoldersHeight = 81;
     qint32 m_panelSideWidth = 213;
     qint32 m_panelNotesHeight = 83;

@@ -1,0 +1,75 @@
+// Windows bitmaps and icons: our loader by extension (which delivers ARGB32)
+// against a plain QImageReader read of the same file.
+#include "formats/registry/format_registry.h"
+#include "formats/registry/picture_loader.h"
+#include "formats_bench_fixtures.h"
+
+#include <QImageReader>
+
+#include <benchmark/benchmark.h>
+
+namespace vistrel::formats::bench {
+namespace {
+
+struct Fixture {
+    const char* name;
+    const char* qtFormat;
+    int width;
+    int height;
+    QImage::Format format;
+};
+
+const Fixture kFixtures[] = {
+    {"rgb24.bmp", "bmp", 1920, 1080, QImage::Format_RGB888},
+    {"rgb32.bmp", "bmp", 1920, 1080, QImage::Format_RGB32},
+    {"pal8.bmp", "bmp", 1920, 1080, QImage::Format_Indexed8},
+    {"icon.ico", "ico", 256, 256, QImage::Format_ARGB32},
+};
+
+QString PathOf(const Fixture& f) {
+    const QString path = FixturePath(QString::fromLatin1(f.name));
+    if (!QFile::exists(path)) {
+        QImage image = PhotoLike(f.width, f.height);
+        if (f.format == QImage::Format_ARGB32) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, (image.pixel(x, y) & 0x00FFFFFFu) | (uint((x + y) & 0xFF) << 24));
+        }
+        image.convertToFormat(f.format).save(path, f.qtFormat);
+    }
+    return path;
+}
+
+void BM_OurLoader(benchmark::State& state) {
+    InitializeFormatRegistry();
+    const Fixture& f = kFixtures[state.range(0)];
+    const QString path = PathOf(f);
+    state.SetLabel(f.name);
+    for (auto _ : state) {
+        QImage image = GlobalPictureLoader().loadByExtension(path);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(f.width) * f.height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_PlainQImageReader(benchmark::State& state) {
+    const Fixture& f = kFixtures[state.range(0)];
+    const QString path = PathOf(f);
+    state.SetLabel(f.name);
+    for (auto _ : state) {
+        QImageReader reader(path, f.qtFormat);
+        QImage image = reader.read();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(f.width) * f.height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_OurLoader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQImageReader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vistrel::formats::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+// The picture view on the offscreen platform: a full repaint of a 1920x1080
+// view of a 6000x4000 picture at several scales (render, then draw into the
+// backing store), and a pan frame (scroll by 50 px, then the paint Qt asks for).
+#include "viewer/ui/picture_view.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace vistrel;
+
+Bitmap32 MakePicture() {
+    Bitmap32 bitmap(6000, 4000);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        QRgb* row = bitmap.scanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x)
+            row[x] = 0xff000000u | uint32_t(x * 2654435761u ^ y * 40503u) >> 8;
+    }
+    return bitmap;
+}
+
+// A shown 1920x1080 view at `scale`, centred, every level made.
+std::unique_ptr<PictureView> MakeView(float scale) {
+    static const Bitmap32 picture = MakePicture();
+    auto view = std::make_unique<PictureView>();
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->resize(1920, 1080);
+    view->setBitmap(picture);
+    view->show();
+    view->setScale(scale);
+    view->scrollBy(view->horizontalScrollBar()->maximum() / 2, view->verticalScrollBar()->maximum() / 2);
+    view->viewport()->repaint();
+    if (scale < 1.0f) {
+        // That paint started making the reduced levels in the background and
+        // used a finer one meanwhile; the view asks for a repaint when done.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5000);
+        view->viewport()->repaint();
+    }
+    return view;
+}
+
+void BM_WidgetRepaint(benchmark::State& state) {
+    const float scale = float(state.range(0)) / 100.0f;
+    auto view = MakeView(scale);
+    for (auto _ : state)
+        view->viewport()->repaint();
+    state.SetLabel("1920x1080 viewport, synchronous repaint()");
+}
+BENCHMARK(BM_WidgetRepaint)->Arg(10)->Arg(37)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_WidgetPanFrame(benchmark::State& state) {
+    const float scale = float(state.range(0)) / 100.0f;
+    auto view = MakeView(scale);
+    int direction = 1;
+    for (auto _ : state) {
+        view->scrollBy(50 * direction, 0);
+        direction = -direction;
+        QCoreApplication::processEvents(); // the repaint of the uncovered strip
+    }
+    state.SetLabel("scrollBy(50, 0) + the paint it causes");
+}
+BENCHMARK(BM_WidgetPanFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

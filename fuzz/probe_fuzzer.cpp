@@ -1,0 +1,80 @@
+// Any bytes to the registry's content probe, from a position the first byte
+// picks: the probe must put the position back; the class it names must read
+// the bytes or refuse them with a DecodeError (for the PNG, TIFF and GIF
+// decoders, at the fuzzing pixel limit).
+
+#include "fuzz_limits.h"
+
+#include "formats/common/decode_error.h"
+#include "formats/decoders/gif/gif_graphic.h"
+#include "formats/decoders/png/png_graphic.h"
+#include "formats/decoders/tiff/tiff_graphic.h"
+#include "formats/registry/format_registry.h"
+#include "formats/registry/picture_classes.h"
+
+#include <QBuffer>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<vistrel::formats::TDecoderGraphic>
+CreateLimited(const vistrel::formats::PictureClass* found) {
+    using namespace vistrel::formats;
+    if (found == &TPNGGraphicClass) {
+        auto decoder = std::make_unique<TPNGGraphic>();
+        decoder->setPixelLimit(fuzzing::FuzzPixelLimit);
+        return decoder;
+    }
+    if (found == &TTIFFGraphicClass) {
+        auto decoder = std::make_unique<TTIFFGraphic>();
+        decoder->setPixelLimit(fuzzing::FuzzPixelLimit);
+        return decoder;
+    }
+    if (found == &TGIFGraphicClass) {
+        auto decoder = std::make_unique<TGIFGraphic>();
+        decoder->setPixelLimit(fuzzing::FuzzPixelLimit);
+        return decoder;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vistrel::formats;
+    static TFormatList& registry = []() -> TFormatList& {
+        InitializeFormatRegistry();
+        return FormatRegistry();
+    }();
+    if (size == 0)
+        return 0;
+    const qint64 start = data[0] % 4; // a few bytes in: the probe reads from where the stream stands
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly) || !buffer.seek(qMin(start, qint64(bytes.size()))))
+        return 0;
+    const qint64 before = buffer.pos();
+    const PictureClass* found = registry.ProbeContent(buffer);
+    if (buffer.pos() != before)
+        __builtin_trap(); // a probe moved the stream
+    if (!found)
+        return 0;
+    if (!found->isDecoder())
+        __builtin_trap(); // only decoders take part
+    const std::unique_ptr<TDecoderGraphic> decoder = CreateLimited(found);
+    if (!decoder)
+        return 0;
+    try {
+        const QImage image = decoder->decode(reinterpret_cast<const uchar*>(bytes.constData()) + before,
+                                             bytes.size() - before);
+        if (image.isNull())
+            __builtin_trap();
+    } catch (const DecodeError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "formats/common/progress.h"
+
+#include <QImage>
+#include <QString>
+
+class QIODevice;
+
+namespace vistrel::formats {
+
+// Base of the program's own decoders. A decoder is created from the class the
+// content probe returns, given a progress handler, and asked to load a file
+// into a 32-bit picture (QImage::Format_ARGB32, the byte order of a 32-bit
+// ARGB bitmap). Every failure is a DecodeError carrying the user's message.
+class TDecoderGraphic {
+public:
+    virtual ~TDecoderGraphic() = default;
+
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+
+    // Reads the whole file (mapped where possible) and decodes it; decoders
+    // that want the file itself (libtiff) override this instead.
+    virtual QImage loadFromFile(const QString& path);
+
+    // Decodes a complete file held in memory.
+    virtual QImage decode(const uchar* data, qint64 size) = 0;
+
+    // The format's name in messages ("PNG", "TIFF", ...).
+    virtual QString formatName() const = 0;
+
+protected:
+    const ProgressHandler& progress() const { return m_progress; }
+
+private:
+    ProgressHandler m_progress;
+};
+
+} // namespace vistrel::formats

@@ -1,0 +1,252 @@
+#include "formats/jpeg/jpeg_reader.h"
+
+#include "formats/common/decode_error.h"
+#include "formats/common/pixel_limits.h"
+
+#include <QLoggingCategory>
+#include <QtEndian>
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+Q_LOGGING_CATEGORY(lcJpeg, "vistrel.formats.jpeg", QtWarningMsg)
+
+namespace vistrel::formats {
+
+namespace {
+
+std::atomic<bool> g_fastSettings{false};
+
+// A file with more scans than this is refused: each scan is a full pass over
+// the coefficients, and a crafted file can hold thousands.
+constexpr int kMaxScans = 1000;
+
+const QString kFormat = QStringLiteral("JPEG");
+
+// libjpeg hands errors to error_exit, which must not return: ours records the
+// text and jumps back to the setjmp in ReadHeader or ReadPixels.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool endOfFile;   // the data ran out before the end-of-image marker
+    bool dataMissing; // the entropy decoder needed bits that were not there
+    bool tooManyScans;
+};
+
+void OnErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are ignored, except the two that tell a file cut short.
+void OnEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+        err->endOfFile = true;
+    else if (cinfo->err->msg_code == JWRN_HIT_MARKER)
+        err->dataMissing = true;
+}
+
+void OnOutputMessage(j_common_ptr) {}
+
+void OnProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        err->tooManyScans = true;
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// Owns the libjpeg state from the C++ side, so that every way out, a jump
+// included, ends with the state destroyed.
+struct Session {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+
+    Session() {
+        cinfo.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = &OnErrorExit;
+        err.pub.emit_message = &OnEmitMessage;
+        err.pub.output_message = &OnOutputMessage;
+        progress.progress_monitor = &OnProgress;
+    }
+    ~Session() {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kArgb32Space = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE kArgb32Space = JCS_EXT_ARGB;
+#endif
+
+// libjpeg may jump back into this frame: no object with a destructor lives
+// here, and nothing read after the jump is a local changed before it.
+bool ReadHeader(Session& s, const uchar* data, unsigned long size, bool fast) {
+    if (setjmp(s.err.jump))
+        return false;
+    s.created = true;
+    jpeg_create_decompress(&s.cinfo);
+    s.cinfo.mem->max_memory_to_use = long(MaxPictureBytes);
+    s.cinfo.progress = &s.progress;
+    jpeg_mem_src(&s.cinfo, data, size);
+    jpeg_read_header(&s.cinfo, TRUE);
+    // CMYK and YCCK come out as CMYK and are turned into RGB row by row;
+    // everything else goes straight into the picture's byte order.
+    if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK)
+        s.cinfo.out_color_space = JCS_CMYK;
+    else
+        s.cinfo.out_color_space = kArgb32Space;
+    s.cinfo.buffered_image = FALSE;
+    if (fast) {
+        s.cinfo.dct_method = JDCT_IFAST;
+        s.cinfo.do_fancy_upsampling = FALSE;
+        s.cinfo.do_block_smoothing = FALSE;
+    }
+    jpeg_calc_output_dimensions(&s.cinfo);
+    return true;
+}
+
+// Adobe writes CMYK inverted (0 is full ink); other writers do not.
+void CmykRowsToArgb(uchar* row, qsizetype stride, int width, int rows, bool inverted) {
+    for (int y = 0; y < rows; ++y, row += stride) {
+        auto* out = reinterpret_cast<QRgb*>(row);
+        const uchar* in = row;
+        for (int x = 0; x < width; ++x, in += 4) {
+            int c = in[0], m = in[1], yy = in[2], k = in[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                yy = 255 - yy;
+                k = 255 - k;
+            }
+            out[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
+        }
+    }
+}
+
+// Same rule as ReadHeader: libjpeg may jump back here.
+bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgress) {
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
+    const bool inverted = s.cinfo.saw_Adobe_marker;
+    const int width = int(s.cinfo.output_width);
+    JSAMPROW rows[16];
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        const JDIMENSION first = s.cinfo.output_scanline;
+        const JDIMENSION wanted = qMin<JDIMENSION>(16, s.cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < wanted; ++i)
+            rows[i] = bits + qsizetype(first + i) * stride;
+        const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
+        if (got == 0)
+            return false; // cannot happen with data in memory; never loop forever
+        if (cmyk)
+            CmykRowsToArgb(rows[0], stride, width, int(got), inverted);
+        rowProgress->rowsDone(qint64(first + got));
+    }
+    return true;
+}
+
+// A progressive picture is whole when every coefficient of every component
+// has had its last refinement (point transform 0).
+bool ProgressiveComplete(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode || !cinfo.coef_bits)
+        return true;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (cinfo.coef_bits[c][k] != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void ThrowLibraryError(const Session& s, bool inHeader) {
+    qCDebug(lcJpeg) << "libjpeg:" << s.err.message;
+    if (s.err.tooManyScans)
+        throw DecodeError(DecodeCause::BadData, InvalidFormatMessage(kFormat));
+    switch (s.err.pub.msg_code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        throw DecodeError(DecodeCause::TooLarge, InvalidFormatMessage(kFormat));
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_NOT_COMPILED:
+    case JERR_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_BAD_PRECISION:
+        throw DecodeError(DecodeCause::Unsupported, InvalidFormatMessage(kFormat));
+    default:
+        break;
+    }
+    if (s.err.endOfFile)
+        throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
+    if (inHeader)
+        throw DecodeError(DecodeCause::BadHeader, InvalidFormatMessage(kFormat));
+    throw DecodeError(DecodeCause::BadData, CompressionErrorMessage(kFormat));
+}
+
+} // namespace
+
+void JpegFastSettings::setEnabled(bool enabled) { g_fastSettings.store(enabled, std::memory_order_relaxed); }
+
+bool JpegFastSettings::enabled() { return g_fastSettings.load(std::memory_order_relaxed); }
+
+QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress, JpegSpeed speed) {
+    if (!data || size <= 0)
+        throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
+    const bool fast = speed == JpegSpeed::Fast || (speed == JpegSpeed::FollowSwitch && JpegFastSettings::enabled());
+
+    Session s;
+    if (!ReadHeader(s, data, static_cast<unsigned long>(size), fast))
+        ThrowLibraryError(s, true);
+    if (s.err.endOfFile) // the data ended inside the header
+        throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
+
+    const qint64 width = s.cinfo.output_width;
+    const qint64 height = s.cinfo.output_height;
+    CheckPictureSize(kFormat, width, height);
+    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    if (image.isNull())
+        throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(kFormat, width, height));
+
+    {
+        RowProgress rows(progress, QStringLiteral("Loading data..."), height);
+        if (!ReadPixels(s, image.bits(), image.bytesPerLine(), &rows))
+            ThrowLibraryError(s, false);
+        rows.finish();
+    }
+    // libjpeg fills what is missing and only warns; a picture that needed
+    // more data than the file holds is an error here.
+    if (s.err.endOfFile && (s.err.dataMissing || !ProgressiveComplete(s.cinfo)))
+        throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
+    return image;
+}
+
+QImage JpegReader::decode(const uchar* data, qint64 size) { return DecodeJpeg(data, size, progress()); }
+
+QImage LoadJpegFile(const QString& path, const ProgressHandler& progress) {
+    JpegReader reader;
+    reader.setProgressHandler(progress);
+    return reader.loadFromFile(path);
+}
+
+} // namespace vistrel::formats

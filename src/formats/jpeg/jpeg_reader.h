@@ -1,0 +1,40 @@
+#pragma once
+
+#include "formats/common/progress.h"
+#include "formats/decoders/decoder_graphic.h"
+
+#include <QImage>
+#include <QString>
+
+namespace vistrel::formats {
+
+// The fast decode settings: the integer fast DCT, no fancy upsampling, no
+// block smoothing (and never progressive display). Off by default; the
+// program turns them on when its window first shows. Process-wide.
+class JpegFastSettings {
+public:
+    static void setEnabled(bool enabled);
+    static bool enabled();
+};
+
+enum class JpegSpeed { FollowSwitch, Fast, Accurate };
+
+// Decodes a complete JPEG file held in memory straight into a Format_ARGB32
+// picture. Greyscale, YCbCr, RGB, CMYK and YCCK (Adobe inverted) are read.
+// Throws DecodeError: Truncated when the data ends before the picture does,
+// BadHeader / Unsupported for headers it cannot read, TooLarge above the pixel
+// limit, BadData for damaged compressed data.
+QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress = {},
+                  JpegSpeed speed = JpegSpeed::FollowSwitch);
+
+// Reads a JPEG file (mapped where possible) with DecodeJpeg.
+QImage LoadJpegFile(const QString& path, const ProgressHandler& progress = {});
+
+// The class library's JPEG picture over DecodeJpeg, so it loads like a decoder.
+class JpegReader final : public TDecoderGraphic {
+public:
+    QImage decode(const uchar* data, qint64 size) override;
+    QString formatName() const override { return QStringLiteral("JPEG"); }
+};
+
+} // namespace vistrel::formats

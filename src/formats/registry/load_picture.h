@@ -1,0 +1,18 @@
+#pragma once
+
+#include "formats/common/progress.h"
+
+#include <QImage>
+#include <QString>
+
+namespace vistrel::formats {
+
+// Loads a picture file as the viewer does: the registry's content probe first;
+// a class found that can be created decodes the file, reporting progress to
+// the handler; otherwise the loader by extension reads it (no progress on that
+// path). Returns Format_ARGB32. Throws DecodeError: Io when the file cannot be
+// opened (a missing file included: callers that ignore missing files check
+// first), the reader's error otherwise.
+QImage LoadPicture(const QString& path, const ProgressHandler& progress = {});
+
+} // namespace vistrel::formats

@@ -1,0 +1,45 @@
+#include "formats/registry/picture_classes.h"
+
+#include "formats/registry/content_probes.h"
+
+namespace vistrel::formats {
+
+const PictureClass TBitmapClass{"TBitmap", nullptr, nullptr};
+const PictureClass TIconClass{"TIcon", nullptr, nullptr};
+const PictureClass TMetafileClass{"TMetafile", nullptr, nullptr};
+const PictureClass TJPEGImageClass{"TJPEGImage", nullptr, nullptr};
+
+// Decoders whose readers are still to come: found by content and listed by
+// extension, but nothing can be created from them yet.
+const PictureClass TTargaGraphicClass{"TTargaGraphic", &AcceptsTargaStream, nullptr};
+const PictureClass TEPSGraphicClass{"TEPSGraphic", &AcceptsEPSStream, nullptr};
+const PictureClass TPCXGraphicClass{"TPCXGraphic", &AcceptsPCXStream, nullptr};
+const PictureClass TRLAGraphicClass{"TRLAGraphic", &AcceptsRLAStream, nullptr};
+const PictureClass TSGIGraphicClass{"TSGIGraphic", &AcceptsSGIStream, nullptr};
+const PictureClass TPSDGraphicClass{"TPSDGraphic", &AcceptsPSDStream, nullptr};
+const PictureClass TPPMGraphicClass{"TPPMGraphic", &AcceptsPPMStream, nullptr};
+const PictureClass TAutodeskGraphicClass{"TAutodeskGraphic", &AcceptsAutodeskStream, nullptr};
+const PictureClass TPCDGraphicClass{"TPCDGraphic", &AcceptsPCDStream, nullptr};
+// A CUT file has no signature, but the class is still a decoder: it takes part
+// in the probe and always answers no.
+const PictureClass TCUTGraphicClass{"TCUTGraphic", &AcceptsCUTStream, nullptr};
+const PictureClass TPSPGraphicClass{"TPSPGraphic", &AcceptsPSPStream, nullptr};
+
+QString FormatNameOfClass(const PictureClass& pictureClass) {
+    if (&pictureClass == &TBitmapClass)
+        return QStringLiteral("BMP");
+    if (&pictureClass == &TIconClass)
+        return QStringLiteral("ICO");
+    if (&pictureClass == &TMetafileClass)
+        return QStringLiteral("WMF");
+    if (&pictureClass == &TJPEGImageClass)
+        return QStringLiteral("JPEG");
+    QString name = QString::fromLatin1(pictureClass.name);
+    if (name.startsWith(QLatin1Char('T')))
+        name.remove(0, 1);
+    if (name.endsWith(QLatin1String("Graphic")))
+        name.chop(7);
+    return name;
+}
+
+} // namespace vistrel::formats

@@ -1,0 +1,127 @@
+#include "viewer/core/reduced_levels.h"
+
+#include "viewer/core/huge_page_buffer.h"
+#include "viewer/core/resample_kernels.h"
+
+#include <algorithm>
+
+namespace vistrel {
+
+namespace {
+
+QImage Halve(const QImage& from, const std::atomic<bool>* stop) {
+    if (from.isNull())
+        return {};
+    const int w = from.width();
+    const int h = from.height();
+    QImage to = AllocateImage((w + 1) / 2, (h + 1) / 2, QImage::Format_ARGB32_Premultiplied);
+    if (to.isNull())
+        return {};
+    uchar* bits = to.bits();
+    for (int y = 0; y < to.height(); ++y) {
+        if (stop != nullptr && (y & 63) == 0 && stop->load(std::memory_order_relaxed))
+            return {};
+        const auto* row0 = reinterpret_cast<const QRgb*>(from.constScanLine(2 * y));
+        const auto* row1 = reinterpret_cast<const QRgb*>(from.constScanLine(std::min(2 * y + 1, h - 1)));
+        kernels::HalveRow(row0, row1, w, reinterpret_cast<QRgb*>(bits + y * to.bytesPerLine()));
+    }
+    return to;
+}
+
+} // namespace
+
+QImage HalveImage(const QImage& premultiplied) {
+    return Halve(premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied), nullptr);
+}
+
+ReducedLevels::ReducedLevels(const Bitmap32& source)
+    : source_(source), width_(source.Width()), height_(source.Height()), sourceKey_(source.cacheKey()) {
+    levels_.resize(std::size_t(LevelCountFor(width_, height_)));
+}
+
+ReducedLevels::~ReducedLevels() {
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+int ReducedLevels::LevelCountFor(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    int count = 1;
+    while (width > 1 || height > 1) {
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+        ++count;
+    }
+    return count;
+}
+
+QImage ReducedLevels::level(int n) {
+    if (levels_.empty())
+        return {};
+    n = std::clamp(n, 0, levelCount() - 1);
+    make(n);
+    return readyLevel(n);
+}
+
+QImage ReducedLevels::readyLevel(int n) const {
+    if (n < 0 || n >= levelCount())
+        return {};
+    std::lock_guard lock(dataMutex_);
+    return levels_[std::size_t(n)];
+}
+
+bool ReducedLevels::isOpaque() {
+    if (levels_.empty())
+        return true;
+    make(0);
+    std::lock_guard lock(dataMutex_);
+    return opaque_;
+}
+
+bool ReducedLevels::make(int n) {
+    for (int k = 0; k <= n; ++k) {
+        // Checked before taking the build lock too: a made level must not
+        // wait for the background thread to finish the next one.
+        if (!readyLevel(k).isNull())
+            continue;
+        std::lock_guard build(buildMutex_);
+        if (!readyLevel(k).isNull())
+            continue;
+        QImage made = k == 0 ? makeLevelZero() : Halve(readyLevel(k - 1), &stop_);
+        if (made.isNull())
+            return false;
+        std::lock_guard lock(dataMutex_);
+        levels_[std::size_t(k)] = made;
+    }
+    return true;
+}
+
+QImage ReducedLevels::makeLevelZero() {
+    const QImage& image = source_.image();
+    bool opaque = true;
+    for (int y = 0; y < height_ && opaque; ++y)
+        opaque = kernels::RowIsOpaque(source_.constScanLine(y), width_);
+    {
+        std::lock_guard lock(dataMutex_);
+        opaque_ = opaque;
+    }
+    if (!opaque)
+        return ConvertToFormat(image, QImage::Format_ARGB32_Premultiplied);
+    // Opaque ARGB32 pixels are already premultiplied: a read-only view of
+    // them, kept alive by source_.
+    return QImage(image.constBits(), width_, height_, image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
+void ReducedLevels::buildInBackground(std::function<void()> onDone) {
+    std::lock_guard build(buildMutex_);
+    if (worker_.joinable() || levels_.empty() || !readyLevel(levelCount() - 1).isNull())
+        return;
+    worker_ = std::thread([this, done = std::move(onDone)] {
+        if (make(levelCount() - 1) && done)
+            done();
+    });
+}
+
+} // namespace vistrel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "viewer/core/bitmap32.h"
+
+#include <QImage>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vistrel {
+
+// Reduces a premultiplied picture by 2 in each direction: every pixel is the
+// average of a 2x2 block (each side rounded up; an odd last row or column is
+// averaged with itself). Averaging premultiplied values keeps a transparent
+// pixel's colour from bleeding into its neighbours.
+QImage HalveImage(const QImage& premultiplied);
+
+// The picture at full size and at 1/2, 1/4, ... down to 1x1, in
+// Format_ARGB32_Premultiplied, for painting zoomed out without the aliasing
+// of sampling every n-th pixel. Level 0 shares the bitmap's pixels when the
+// picture is opaque. Levels are made on first use or by a background thread;
+// a new bitmap needs a new ReducedLevels (compare cacheKey()).
+//
+// Thread safety: every member may be called from any thread.
+class ReducedLevels {
+public:
+    explicit ReducedLevels(const Bitmap32& source);
+    ~ReducedLevels(); // stops and joins the background build
+    ReducedLevels(const ReducedLevels&) = delete;
+    ReducedLevels& operator=(const ReducedLevels&) = delete;
+
+    // Level 0's size is the bitmap's; level n's is ceil(size / 2^n).
+    static int LevelCountFor(int width, int height);
+    int levelCount() const { return int(levels_.size()); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The cacheKey of the bitmap these levels were made from.
+    qint64 sourceKey() const { return sourceKey_; }
+
+    // Level n (clamped to the range), made now with the ones before it if
+    // missing. Null for an empty bitmap.
+    QImage level(int n);
+    // Level n if it is made, else a null image. Never waits on a build.
+    QImage readyLevel(int n) const;
+    // Whether every pixel is opaque; makes level 0 if missing.
+    bool isOpaque();
+
+    // Makes every level on a thread of its own, then calls onDone there (not
+    // called when stopped by the destructor). Nothing when one already runs
+    // or all levels are made.
+    void buildInBackground(std::function<void()> onDone);
+
+private:
+    // False when stopped.
+    bool make(int n);
+    QImage makeLevelZero();
+
+    Bitmap32 source_;
+    int width_ = 0;
+    int height_ = 0;
+    qint64 sourceKey_ = 0;
+
+    std::mutex buildMutex_; // one maker at a time
+    mutable std::mutex dataMutex_;
+    std::vector<QImage> levels_;
+    bool opaque_ = false;
+
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+};
+
+} // namespace vistrel

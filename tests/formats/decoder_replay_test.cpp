@@ -1,0 +1,77 @@
+// Every input that ever crashed a decoder (tests/data/crashers) and every
+// PNG, TIFF and GIF sample, damaged ones included, fed to all three decoders:
+// each ends in a picture or our DecodeError, never anything else.
+
+#include "decoder_test_support.h"
+
+#include "formats/decoders/gif/gif_graphic.h"
+#include "formats/decoders/png/png_graphic.h"
+#include "formats/decoders/tiff/tiff_graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace vistrel::formats::testing {
+namespace {
+
+struct ReplayInput {
+    std::string path; // absolute
+    std::string name;
+};
+
+void PrintTo(const ReplayInput& input, std::ostream* os) {
+    *os << input.path;
+}
+
+std::vector<ReplayInput> ReplayInputs() {
+    std::vector<ReplayInput> inputs;
+    for (const std::string& path : SourceTreeFiles(QStringLiteral("tests/data/crashers"))) {
+        if (QFileInfo(QString::fromStdString(path)).suffix() != QLatin1String("md"))
+            inputs.push_back(
+                {path, "crasher_" + ParamName(QDir(QStringLiteral(VISTREL_SOURCE_DIR "/tests/data/crashers"))
+                                                  .relativeFilePath(QString::fromStdString(path))
+                                                  .toStdString())});
+    }
+    const QString samples = SamplesDir();
+    for (const char* folder : {"png", "tiff", "gif", "generated/truncated"}) {
+        for (const std::string& relative : SampleFiles(QString::fromLatin1(folder), {}, true)) {
+            const std::string path = QDir(samples).filePath(QString::fromStdString(relative)).toStdString();
+            inputs.push_back({path, "sample_" + ParamName(relative)});
+        }
+    }
+    if (inputs.empty())
+        inputs.push_back({"", "nothing_to_replay"});
+    return inputs;
+}
+
+class DecoderReplayTest : public ::testing::TestWithParam<ReplayInput> {};
+
+TEST_P(DecoderReplayTest, EveryDecoderGivesAPictureOrItsError) {
+    if (GetParam().path.empty())
+        GTEST_SKIP() << "no crashers and " << SamplesMissingMessage().toStdString();
+    const QByteArray bytes = ReadBytes(QString::fromStdString(GetParam().path));
+    // Small limits as under the fuzzer, then the program's own.
+    for (const qint64 limit : {qint64(1) << 20, MaxPicturePixels}) {
+        TPNGGraphic png;
+        TTIFFGraphic tiff;
+        TGIFGraphic gif;
+        png.setPixelLimit(limit);
+        tiff.setPixelLimit(limit);
+        gif.setPixelLimit(limit);
+        for (TDecoderGraphic* decoder : std::initializer_list<TDecoderGraphic*>{&png, &tiff, &gif}) {
+            const DecodeOutcome outcome = Decode(*decoder, bytes);
+            EXPECT_EQ(outcome.unexpected, "") << decoder->formatName().toStdString() << " decoder";
+            EXPECT_TRUE(outcome.decoded() || outcome.refused()) << decoder->formatName().toStdString();
+            if (outcome.refused()) {
+                EXPECT_TRUE(outcome.message.contains(decoder->formatName())) << outcome.message.toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllInputs, DecoderReplayTest, ::testing::ValuesIn(ReplayInputs()),
+                         [](const auto& p) { return p.param.name; });
+
+} // namespace
+} // namespace vistrel::formats::testing

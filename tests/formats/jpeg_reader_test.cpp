@@ -1,0 +1,348 @@
+// The JPEG reader against libjpeg-turbo's own TurboJPEG output and Qt's
+// reader, on real files and on fixtures made here; damaged and cut files.
+#include "formats/common/decode_error.h"
+#include "formats/jpeg/jpeg_reader.h"
+#include "formats/writers/jpeg_writer.h"
+#include "registry_test_support.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <vector>
+
+namespace vistrel::formats {
+namespace {
+
+using test::MaxChannelDifference;
+using test::ReadAll;
+using test::SamplePath;
+using test::TestPattern;
+
+const uchar* Bytes(const QByteArray& b) { return reinterpret_cast<const uchar*>(b.constData()); }
+
+// TurboJPEG's decode to BGRA, the byte order of Format_ARGB32 on this machine.
+QImage TurboDecode(const QByteArray& jpeg, int flags) {
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    QImage image;
+    if (tjDecompressHeader3(handle, Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colourspace) == 0 ||
+        tjGetErrorCode(handle) == TJERR_WARNING) {
+        image = QImage(width, height, QImage::Format_ARGB32);
+        // A warning (extraneous bytes, say) still leaves the whole picture.
+        if (tjDecompress2(handle, Bytes(jpeg), jpeg.size(), image.bits(), width, int(image.bytesPerLine()), height,
+                          TJPF_BGRA, flags) != 0 &&
+            tjGetErrorCode(handle) != TJERR_WARNING)
+            image = QImage();
+    }
+    tjDestroy(handle);
+    return image;
+}
+
+QByteArray TurboEncode(const uchar* pixels, int width, int height, int pitch, int pixelFormat, int subsampling,
+                       int quality) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    QByteArray result;
+    if (tjCompress2(handle, pixels, width, pitch, height, pixelFormat, &out, &size, subsampling, quality, 0) == 0)
+        result = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    tjFree(out);
+    tjDestroy(handle);
+    return result;
+}
+
+DecodeCause CauseOf(const QByteArray& jpeg, JpegSpeed speed = JpegSpeed::Accurate) {
+    try {
+        DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, speed);
+    } catch (const DecodeError& e) {
+        return e.cause();
+    }
+    ADD_FAILURE() << "decoded without an error";
+    return DecodeCause::Io;
+}
+
+// Real files whose colour TurboJPEG converts itself: ours must match it
+// exactly, with the accurate and with the fast settings.
+const char* const kTurboSamples[] = {
+    "jpeg/0x00-to-0xFF-between-segments.jpg",
+    "jpeg/5dhtsegments.jpg",  // progressive
+    "jpeg/6dhtsegments.jpg",  // progressive
+    "jpeg/dnl-marker.jpg",
+    "jpeg/exif-rgb-thumbnail-sony-d700.jpg",
+    "jpeg/gray-sample.jpg",   // greyscale, no end-of-image marker
+    "jpeg/jfif-16bit-dqt.jpg",
+    "jpeg/jfif-jfxx-thumbnail-olympus-d320l.jpg",
+    "jpeg/jfif-padded-segments.jpg",
+    "jpeg/no-jfif-ycbcr.jpg",
+};
+
+class JpegSample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JpegSample, MatchesTurboJpegExactly) {
+    const QString path = SamplePath(QString::fromLatin1(GetParam()));
+    VISTREL_REQUIRE_SAMPLE(path);
+    const QByteArray jpeg = ReadAll(path);
+    const QImage accurate = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    const QImage reference = TurboDecode(jpeg, 0);
+    ASSERT_FALSE(reference.isNull());
+    ASSERT_EQ(accurate.format(), QImage::Format_ARGB32);
+    ASSERT_EQ(accurate.size(), reference.size());
+    EXPECT_EQ(MaxChannelDifference(accurate, reference), 0);
+
+    const QImage fast = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Fast);
+    EXPECT_EQ(MaxChannelDifference(fast, TurboDecode(jpeg, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE)), 0);
+    // The fast settings stay close to the accurate picture on average.
+    EXPECT_LT(test::MeanChannelDifference(fast, accurate), 6.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, JpegSample, ::testing::ValuesIn(kTurboSamples),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             std::string name = QFileInfo(QString::fromLatin1(p.param)).baseName().toStdString();
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+// CMYK and YCCK: TurboJPEG gives no RGB for them; Qt's reader converts the
+// Adobe inverted convention the same way.
+class JpegFourChannel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JpegFourChannel, MatchesQtsReader) {
+    const QString path = SamplePath(QString::fromLatin1(GetParam()));
+    VISTREL_REQUIRE_SAMPLE(path);
+    const QByteArray jpeg = ReadAll(path);
+    const QImage ours = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    QImageReader reader(path, "jpeg");
+    const QImage qt = reader.read();
+    if (qt.isNull())
+        GTEST_SKIP() << "Qt's JPEG reader is not available";
+    ASSERT_EQ(ours.size(), qt.size());
+    EXPECT_LE(MaxChannelDifference(ours, qt), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, JpegFourChannel,
+                         ::testing::Values("jpeg/cmyk-sample.jpg", "jpeg/read-error1024.jpg"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             return std::string(p.index == 0 ? "AdobeCmyk" : "AdobeYcck");
+                         });
+
+TEST(JpegReader, YcckMadeHereReadsAsAdobeInvertedCmyk) {
+    // Stored values follow Adobe's convention: 255 is no ink.
+    const int width = 32, height = 16;
+    std::vector<uchar> cmyk(size_t(width * height * 4));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uchar* p = &cmyk[size_t((y * width + x) * 4)];
+            p[0] = uchar(255 - x * 4);
+            p[1] = uchar(128 + y * 4);
+            p[2] = uchar(200);
+            p[3] = uchar(x < 16 ? 255 : 160);
+        }
+    }
+    const QByteArray jpeg = TurboEncode(cmyk.data(), width, height, width * 4, TJPF_CMYK, TJSAMP_444, 100);
+    ASSERT_FALSE(jpeg.isEmpty());
+    const QImage image = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    ASSERT_EQ(image.size(), QSize(width, height));
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uchar* p = &cmyk[size_t((y * width + x) * 4)];
+            const QRgb expected = qRgb(p[0] * p[3] / 255, p[1] * p[3] / 255, p[2] * p[3] / 255);
+            const QRgb got = image.pixel(x, y);
+            worst = qMax(worst, qAbs(qRed(got) - qRed(expected)));
+            worst = qMax(worst, qAbs(qGreen(got) - qGreen(expected)));
+            worst = qMax(worst, qAbs(qBlue(got) - qBlue(expected)));
+            EXPECT_EQ(qAlpha(got), 255);
+        }
+    }
+    EXPECT_LE(worst, 4);
+}
+
+TEST(JpegReader, CmykMadeByImageMagickMatchesQt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.png"));
+    const QString target = dir.filePath(QStringLiteral("cmyk.jpg"));
+    ASSERT_TRUE(TestPattern(48, 32).save(source));
+    const int status = std::system(
+        qPrintable(QStringLiteral("/usr/bin/convert '%1' -colorspace CMYK -quality 95 '%2' >/dev/null 2>&1")
+                       .arg(source, target)));
+    if (status != 0 || !QFile::exists(target))
+        GTEST_SKIP() << "ImageMagick's convert is not available";
+    const QByteArray jpeg = ReadAll(target);
+    const QImage ours = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    const QImage qt = QImageReader(target, "jpeg").read();
+    ASSERT_FALSE(qt.isNull());
+    EXPECT_LE(MaxChannelDifference(ours, qt), 1);
+    // And it still looks like the pattern it came from.
+    EXPECT_LT(test::MeanChannelDifference(ours, TestPattern(48, 32)), 12.0);
+}
+
+TEST(JpegReader, ProgressGoesFromStartToEnd) {
+    const QByteArray jpeg = EncodeJpeg(TestPattern(40, 100), 90, false);
+    std::vector<std::pair<ProgressStage, int>> reports;
+    QString text;
+    const ProgressHandler handler = [&](ProgressStage stage, int percent, const QString& t) {
+        reports.emplace_back(stage, percent);
+        if (stage == ProgressStage::Starting)
+            text = t;
+    };
+    DecodeJpeg(Bytes(jpeg), jpeg.size(), handler);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front().first, ProgressStage::Starting);
+    EXPECT_EQ(text, QStringLiteral("Loading data..."));
+    EXPECT_EQ(reports.back(), std::make_pair(ProgressStage::Ending, 100));
+    int last = -1;
+    for (size_t i = 1; i + 1 < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].first, ProgressStage::Running);
+        EXPECT_GT(reports[i].second, last);
+        last = reports[i].second;
+    }
+    EXPECT_EQ(last, 100);
+}
+
+TEST(JpegReader, TheFastSwitchIsOffByDefaultAndDecidesFollowingDecodes) {
+    EXPECT_FALSE(JpegFastSettings::enabled());
+    const QByteArray jpeg = EncodeJpeg(TestPattern(64, 48), 75, false);
+    const QImage accurate = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    const QImage fast = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Fast);
+    ASSERT_GT(MaxChannelDifference(accurate, fast), 0); // the settings really differ
+    EXPECT_EQ(DecodeJpeg(Bytes(jpeg), jpeg.size()), accurate);
+    JpegFastSettings::setEnabled(true);
+    const QImage followed = DecodeJpeg(Bytes(jpeg), jpeg.size());
+    JpegFastSettings::setEnabled(false);
+    EXPECT_EQ(followed, fast);
+}
+
+// Every cut that reaches into the headers or the compressed data is an error;
+// cutting only the end-of-image marker leaves the whole picture.
+struct Fixture {
+    const char* name;
+    std::function<QByteArray()> make;
+};
+
+const Fixture kFixtures[] = {
+    {"Baseline420", [] { return EncodeJpeg(TestPattern(40, 24), 85, false); }},
+    {"Progressive", [] { return EncodeJpeg(TestPattern(24, 24), 85, true); }},
+    {"Greyscale",
+     [] {
+         const QImage grey = TestPattern(24, 16).convertToFormat(QImage::Format_Grayscale8);
+         return TurboEncode(grey.constBits(), 24, 16, int(grey.bytesPerLine()), TJPF_GRAY, TJSAMP_GRAY, 90);
+     }},
+};
+
+class JpegTruncation : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(JpegTruncation, EveryCutIsAStreamReadError) {
+    const QByteArray jpeg = GetParam().make();
+    ASSERT_GT(jpeg.size(), 100);
+    ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+    const QImage whole = DecodeJpeg(Bytes(jpeg), jpeg.size());
+    for (qsizetype length = 0; length < jpeg.size() - 2; ++length) {
+        const QByteArray cut = jpeg.left(length);
+        try {
+            DecodeJpeg(Bytes(cut), cut.size());
+            ADD_FAILURE() << "a cut to " << length << " of " << jpeg.size() << " bytes decoded";
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(e.cause(), DecodeCause::Truncated) << length;
+            EXPECT_EQ(e.message(), QStringLiteral("Stream read error in JPEG file.")) << length;
+        }
+    }
+    for (qsizetype length = jpeg.size() - 2; length < jpeg.size(); ++length) {
+        const QByteArray cut = jpeg.left(length);
+        EXPECT_EQ(DecodeJpeg(Bytes(cut), cut.size()), whole) << length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegTruncation, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<Fixture>& p) { return std::string(p.param.name); });
+
+struct BrokenSample {
+    const char* path;
+    DecodeCause cause;
+};
+
+const BrokenSample kBroken[] = {
+    {"jpeg/broken/5145e95a-02a8-11e7-8372-4787a7307ab8.jpg", DecodeCause::Truncated},
+    {"jpeg/broken/514c48ea-02a8-11e7-8789-bb75321f404f.jpg", DecodeCause::Truncated},
+    {"jpeg/broken/broken-adobe-segment-length-beyond-eof.jpg", DecodeCause::Truncated},
+    {"jpeg/broken/broken-sos-before-sof.jpg", DecodeCause::BadHeader},
+    {"jpeg/lossless-sof3-testimg_rgb.jpg", DecodeCause::Unsupported},
+    {"generated/truncated/sony-d700-cut40000.jpg", DecodeCause::Truncated},
+};
+
+class JpegBroken : public ::testing::TestWithParam<BrokenSample> {};
+
+TEST_P(JpegBroken, GivesTheReadersError) {
+    const QString path = SamplePath(QString::fromLatin1(GetParam().path));
+    VISTREL_REQUIRE_SAMPLE(path);
+    try {
+        LoadJpegFile(path);
+        FAIL() << "decoded";
+    } catch (const DecodeError& e) {
+        EXPECT_EQ(e.cause(), GetParam().cause);
+        EXPECT_TRUE(e.message().contains(QLatin1String("JPEG"))) << qPrintable(e.message());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, JpegBroken, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<BrokenSample>& p) {
+                             return "File" + std::to_string(p.index);
+                         });
+
+// The size comes from the frame header; the pixel limit refuses it before
+// anything of that size is allocated.
+TEST(JpegReader, AHugeFrameIsRefusedBeforeAllocation) {
+    QByteArray jpeg = EncodeJpeg(TestPattern(16, 16), 80, false);
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    // height and width follow the marker, length and precision
+    jpeg[sof + 5] = char(0xEA);
+    jpeg[sof + 6] = char(0x60);
+    jpeg[sof + 7] = char(0xEA);
+    jpeg[sof + 8] = char(0x60);
+    EXPECT_EQ(CauseOf(jpeg), DecodeCause::TooLarge);
+}
+
+TEST(JpegReader, EndlessScansAreRefused) {
+    // A progressive file whose first scan is repeated far past any real encoder's count.
+    const QByteArray jpeg = EncodeJpeg(TestPattern(16, 16), 80, true);
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    ASSERT_GT(sos, 0);
+    qsizetype end = sos + 2;
+    while (end + 1 < jpeg.size()) {
+        if (uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 &&
+            (uchar(jpeg[end + 1]) < 0xD0 || uchar(jpeg[end + 1]) > 0xD7))
+            break;
+        ++end;
+    }
+    const QByteArray scan = jpeg.mid(sos, end - sos);
+    QByteArray bomb = jpeg.left(end);
+    for (int i = 0; i < 1200; ++i)
+        bomb += scan;
+    bomb += jpeg.mid(end);
+    EXPECT_EQ(CauseOf(bomb), DecodeCause::BadData);
+}
+
+TEST(JpegReader, EmptyDataIsAStreamReadError) {
+    EXPECT_EQ(CauseOf(QByteArray()), DecodeCause::Truncated);
+}
+
+TEST(JpegReader, AMissingFileCannotBeOpened) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("none.jpg"));
+    try {
+        LoadJpegFile(missing);
+        FAIL() << "decoded";
+    } catch (const DecodeError& e) {
+        EXPECT_EQ(e.cause(), DecodeCause::Io);
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file ") + missing);
+    }
+}
+
+} // namespace
+} // namespace vistrel::formats

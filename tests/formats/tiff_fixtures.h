@@ -1,0 +1,55 @@
+#pragma once
+
+// TIFF fixtures written with libtiff in the test, and libtiff's RGBA reader
+// as the reference for any TIFF file.
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vistrel::formats::testing {
+
+enum class TiffKind { Rgb, RgbaStraight, RgbaPremultiplied, Grey, GreyWhiteIsZero, Palette, Cmyk, Bilevel };
+
+struct TiffSpec {
+    TiffKind kind = TiffKind::Rgb;
+    int bitsPerSample = 8;
+    int compression = 1;  // COMPRESSION_*
+    int rowsPerStrip = 4; // 0: tiled, 16 x 16 tiles
+    bool planarSeparate = false;
+    int orientation = 1; // ORIENTATION_*
+    int predictor = 1;
+    int width = 37;
+    int height = 23;
+};
+std::string TiffSpecName(const TiffSpec& spec);
+void PrintTo(const TiffSpec& spec, std::ostream* os);
+
+struct TiffFixture {
+    QByteArray bytes;
+    // The pixels written, as ARGB32 with straight alpha, where they follow
+    // from the samples without libtiff's own arithmetic (8-bit and narrower
+    // grey, RGB, straight RGBA, palette, bilevel); null otherwise.
+    QImage expected;
+};
+TiffFixture MakeTiff(const TiffSpec& spec);
+
+// libtiff's RGBA reader, top-left first (TIFFReadRGBAImageOriented, stopping
+// at the first error): the ABGR pixels, alpha premultiplied. Nothing when
+// libtiff cannot open or read the file.
+struct TiffReference {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> abgr;
+};
+std::optional<TiffReference> LibtiffReference(const QByteArray& bytes);
+
+// The first IFD's offset from the header; 0 when there is none.
+uint32_t FirstIfdOffset(const QByteArray& bytes);
+
+} // namespace vistrel::formats::testing

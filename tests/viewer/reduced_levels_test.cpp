@@ -1,0 +1,135 @@
+#include "bitmap_builders.h"
+#include "viewer/core/reduced_levels.h"
+
+#include <gtest/gtest.h>
+#include <future>
+
+namespace vistrel {
+namespace {
+
+using testing_support::Checkerboard;
+using testing_support::Numbered;
+using testing_support::Solid;
+
+struct CountCase {
+    int width, height, levels;
+};
+
+class LevelCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(LevelCount, DownToOnePixel) {
+    const CountCase& c = GetParam();
+    EXPECT_EQ(ReducedLevels::LevelCountFor(c.width, c.height), c.levels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LevelCount,
+                         ::testing::Values(CountCase{0, 0, 0}, CountCase{0, 5, 0}, CountCase{1, 1, 1},
+                                           CountCase{2, 1, 2}, CountCase{5, 3, 4}, CountCase{1, 9, 5},
+                                           CountCase{6000, 4000, 14}));
+
+TEST(ReducedLevels, SizesRoundUp) {
+    ReducedLevels levels(Numbered(5, 3));
+    ASSERT_EQ(levels.levelCount(), 4);
+    EXPECT_EQ(levels.level(0).size(), QSize(5, 3));
+    EXPECT_EQ(levels.level(1).size(), QSize(3, 2));
+    EXPECT_EQ(levels.level(2).size(), QSize(2, 1));
+    EXPECT_EQ(levels.level(3).size(), QSize(1, 1));
+    EXPECT_EQ(levels.level(99).size(), QSize(1, 1)) << "clamped to the last level";
+    EXPECT_EQ(levels.level(1).format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(ReducedLevels, CheckerboardAveragesToGrey) {
+    ReducedLevels levels(Checkerboard(8, 6));
+    const QImage half = levels.level(1);
+    ASSERT_EQ(half.size(), QSize(4, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(half.pixel(x, y), 0xff808080u) << x << "," << y;
+}
+
+TEST(ReducedLevels, TwoPixelCheckerboardSurvivesOneLevelAndGreysTheNext) {
+    ReducedLevels levels(Checkerboard(8, 8, 2));
+    EXPECT_EQ(levels.level(1).pixel(0, 0), 0xffffffffu);
+    EXPECT_EQ(levels.level(1).pixel(1, 0), 0xff000000u);
+    EXPECT_EQ(levels.level(2).pixel(0, 0), 0xff808080u);
+}
+
+TEST(ReducedLevels, AveragesPremultipliedSoTransparentColourDoesNotBleed) {
+    // One opaque red pixel among three fully transparent green ones.
+    Bitmap32 bitmap = Solid(2, 2, qRgba(0, 255, 0, 0));
+    bitmap.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    ReducedLevels levels(bitmap);
+    EXPECT_FALSE(levels.isOpaque());
+    EXPECT_EQ(levels.level(1).pixel(0, 0), qRgba(64, 0, 0, 64)) << "premultiplied red, no green";
+}
+
+TEST(ReducedLevels, OpaqueLevelZeroSharesTheBitmap) {
+    const Bitmap32 bitmap = Numbered(40, 30);
+    ReducedLevels levels(bitmap);
+    EXPECT_TRUE(levels.isOpaque());
+    EXPECT_EQ(levels.level(0).constBits(), bitmap.constBits());
+    EXPECT_EQ(levels.sourceKey(), bitmap.cacheKey());
+}
+
+TEST(ReducedLevels, TranslucentLevelZeroIsPremultiplied) {
+    ReducedLevels levels(Solid(3, 3, qRgba(255, 255, 255, 128)));
+    EXPECT_EQ(levels.level(0).pixel(1, 1), qRgba(128, 128, 128, 128));
+}
+
+TEST(ReducedLevels, EmptyBitmapHasNoLevels) {
+    ReducedLevels levels{Bitmap32()};
+    EXPECT_EQ(levels.levelCount(), 0);
+    EXPECT_TRUE(levels.level(0).isNull());
+    EXPECT_TRUE(levels.readyLevel(0).isNull());
+}
+
+TEST(ReducedLevels, ReadyLevelDoesNotMakeLevels) {
+    ReducedLevels levels(Numbered(16, 16));
+    EXPECT_TRUE(levels.readyLevel(2).isNull());
+    levels.level(2);
+    EXPECT_FALSE(levels.readyLevel(1).isNull());
+    EXPECT_FALSE(levels.readyLevel(2).isNull());
+    EXPECT_TRUE(levels.readyLevel(3).isNull());
+}
+
+TEST(ReducedLevels, BackgroundBuildMakesEveryLevelThenReports) {
+    ReducedLevels levels(Numbered(300, 200));
+    std::promise<void> done;
+    levels.buildInBackground([&done] { done.set_value(); });
+    done.get_future().wait();
+    for (int n = 0; n < levels.levelCount(); ++n)
+        EXPECT_FALSE(levels.readyLevel(n).isNull()) << n;
+    EXPECT_EQ(levels.readyLevel(levels.levelCount() - 1).size(), QSize(1, 1));
+}
+
+TEST(ReducedLevels, BackgroundLevelsEqualTheOnesMadeOnDemand) {
+    const Bitmap32 bitmap = testing_support::Random(123, 77, 3u, false);
+    ReducedLevels background(bitmap);
+    std::promise<void> done;
+    background.buildInBackground([&done] { done.set_value(); });
+    done.get_future().wait();
+    ReducedLevels onDemand(bitmap);
+    for (int n = 0; n < onDemand.levelCount(); ++n)
+        EXPECT_EQ(background.readyLevel(n), onDemand.level(n)) << n;
+}
+
+// Fails under the sanitizers if the thread outlives the levels it works on.
+TEST(ReducedLevels, DestroyingDuringABackgroundBuildJoinsTheThread) {
+    int reports = 0;
+    {
+        ReducedLevels levels(Numbered(2000, 1500));
+        levels.buildInBackground([&reports] { ++reports; });
+    }
+    EXPECT_LE(reports, 1);
+}
+
+TEST(HalveImage, ConvertsThenAverages) {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setPixel(0, 0, qRgb(255, 255, 255));
+    image.setPixel(1, 1, qRgb(255, 255, 255));
+    EXPECT_EQ(HalveImage(image).pixel(0, 0), 0xff808080u);
+}
+
+} // namespace
+} // namespace vistrel
