@@ -56,13 +56,20 @@ void BM_RenderView(benchmark::State& state) {
     ReducedLevels& levels = Levels();
     QImage frame = Frame();
     const ViewMapping mapping = CentredMapping(scale);
+    const int threads = int(state.range(1));
     for (auto _ : state) {
-        RenderView(levels, mapping, frame, frame.rect());
+        RenderView(levels, mapping, frame, frame.rect(), LevelAccess::Make, threads);
         benchmark::DoNotOptimize(frame.constBits());
     }
-    state.SetLabel("scale " + std::to_string(scale).substr(0, 4) + ", levels made beforehand");
+    state.SetLabel("scale " + std::to_string(scale).substr(0, 4) + ", levels made beforehand, " +
+                   (threads == 1 ? std::string("1 thread") : std::string("threads per processor")));
 }
-BENCHMARK(BM_RenderView)->Arg(10)->Arg(37)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+// Second argument: 1 = one thread, 0 = bands on one thread per processor
+// (what the view uses). With threads, read the wall time, not the CPU time.
+BENCHMARK(BM_RenderView)
+    ->ArgsProduct({{10, 37, 100, 400}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What a pan of 50 px costs: the pixels already shown move over (as the
 // window system's backing store does) and only the uncovered strip is drawn.
@@ -91,7 +98,7 @@ void BM_PanFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PanFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PanStripOnly(benchmark::State& state) {
     const double scale = double(state.range(0)) / 100.0;
@@ -103,7 +110,7 @@ void BM_PanStripOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(BM_PanStripOnly)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanStripOnly)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MakeReducedLevels(benchmark::State& state) {
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -30,6 +31,9 @@ std::unique_ptr<PictureView> MakeView(float scale) {
     view->resize(1920, 1080);
     view->setBitmap(picture);
     view->show();
+    // repaint() paints nothing until the window is exposed.
+    for (int i = 0; i < 100 && !view->windowHandle()->isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     view->setScale(scale);
     view->scrollBy(view->horizontalScrollBar()->maximum() / 2, view->verticalScrollBar()->maximum() / 2);
     view->viewport()->repaint();
@@ -49,7 +53,7 @@ void BM_WidgetRepaint(benchmark::State& state) {
         view->viewport()->repaint();
     state.SetLabel("1920x1080 viewport, synchronous repaint()");
 }
-BENCHMARK(BM_WidgetRepaint)->Arg(10)->Arg(37)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRepaint)->Arg(10)->Arg(37)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WidgetPanFrame(benchmark::State& state) {
     const float scale = float(state.range(0)) / 100.0f;
@@ -62,7 +66,7 @@ void BM_WidgetPanFrame(benchmark::State& state) {
     }
     state.SetLabel("scrollBy(50, 0) + the paint it causes");
 }
-BENCHMARK(BM_WidgetPanFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetPanFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

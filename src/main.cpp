@@ -1,5 +1,6 @@
 // Composition root: the splash, the application, the main window, the loop.
 #include "app/core/tick_clock.h"
+#include "formats/registry/format_registry.h"
 #include "app/ui/main_form.h"
 #include "app/ui/screen_metrics.h"
 #include "app/ui/splash_form.h"
@@ -7,6 +8,8 @@
 #include "settings/core/settings_location.h"
 
 int main(int argc, char** argv) {
+    // The picture formats are known before anything else is built.
+    vistrel::formats::InitializeFormatRegistry();
     vistrel::VistrelApplication app(argc, argv);
     vistrel::SteadyTickClock clock;
 
@@ -36,5 +39,7 @@ int main(int argc, char** argv) {
     // The tray icon may be all there is, so closing the last window is not
     // the end; the main window ends the program when it closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    return app.exec();
+    const int result = app.exec();
+    vistrel::formats::FinalizeFormatRegistry();
+    return result;
 }

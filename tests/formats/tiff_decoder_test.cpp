@@ -86,17 +86,32 @@ TEST_P(TiffVariantTest, AgreesWithLibtiffsRgbaReader) {
         "");
 }
 
-TEST_P(TiffVariantTest, DecodesToThePixelsWritten) {
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffVariantTest, ::testing::ValuesIn(TiffVariants()),
+                         [](const auto& p) { return TiffSpecName(p.param); });
+
+// Variants whose pixels follow from the samples written (the others are
+// checked against libtiff only).
+std::vector<TiffSpec> VariantsWithExpectedPixels() {
+    std::vector<TiffSpec> specs;
+    for (const TiffSpec& spec : TiffVariants()) {
+        if (HasExpectedPixels(spec))
+            specs.push_back(spec);
+    }
+    return specs;
+}
+
+class TiffWrittenPixelsTest : public ::testing::TestWithParam<TiffSpec> {};
+
+TEST_P(TiffWrittenPixelsTest, DecodesToThePixelsWritten) {
     const TiffFixture fixture = MakeTiff(GetParam());
-    if (fixture.expected.isNull())
-        GTEST_SKIP() << "this variant is checked against libtiff only";
+    ASSERT_FALSE(fixture.expected.isNull());
     TTIFFGraphic decoder;
     const DecodeOutcome outcome = Decode(decoder, fixture.bytes);
     ASSERT_TRUE(outcome.decoded()) << outcome.message.toStdString() << outcome.unexpected;
     EXPECT_EQ(FirstDifference(outcome.image, fixture.expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, TiffVariantTest, ::testing::ValuesIn(TiffVariants()),
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffWrittenPixelsTest, ::testing::ValuesIn(VariantsWithExpectedPixels()),
                          [](const auto& p) { return TiffSpecName(p.param); });
 
 // libtiff writes the directory after the pixels: every prefix that cuts into

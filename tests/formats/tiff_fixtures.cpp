@@ -110,6 +110,15 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 
 } // namespace
 
+bool HasExpectedPixels(const TiffSpec& spec) {
+    const int bits = spec.kind == TiffKind::Bilevel ? 1 : spec.bitsPerSample;
+    // Straight alpha in separate planes goes through libtiff's RGBA reader,
+    // which premultiplies: a step of one may be lost there.
+    return bits <= 8 && spec.kind != TiffKind::Cmyk && spec.kind != TiffKind::RgbaPremultiplied &&
+           spec.compression != COMPRESSION_JPEG && spec.orientation == ORIENTATION_TOPLEFT &&
+           !(spec.kind == TiffKind::RgbaStraight && spec.planarSeparate);
+}
+
 std::string TiffSpecName(const TiffSpec& spec) {
     static const char* const Kinds[] = {
         "Rgb", "RgbaStraight", "RgbaPremultiplied", "Grey", "GreyWhiteIsZero", "Palette", "Cmyk", "Bilevel"};
@@ -248,13 +257,7 @@ TiffFixture MakeTiff(const TiffSpec& spec) {
     fixture.bytes = file.bytes;
 
     // Expected pixels where they follow from the samples alone.
-    // Straight alpha in separate planes goes through libtiff's RGBA reader,
-    // which premultiplies: a step of one may be lost there.
-    const bool simple =
-        (bits <= 8 && spec.kind != TiffKind::Cmyk && spec.kind != TiffKind::RgbaPremultiplied &&
-         spec.compression != COMPRESSION_JPEG && spec.orientation == ORIENTATION_TOPLEFT &&
-         !(spec.kind == TiffKind::RgbaStraight && spec.planarSeparate));
-    if (!simple)
+    if (!HasExpectedPixels(spec))
         return fixture;
     fixture.expected = QImage(spec.width, spec.height, QImage::Format_ARGB32);
     const uint32_t maxValue = (uint32_t(1) << bits) - 1;

@@ -38,6 +38,8 @@ struct TiffFixture {
     QImage expected;
 };
 TiffFixture MakeTiff(const TiffSpec& spec);
+// Whether MakeTiff gives expected pixels for this variant.
+bool HasExpectedPixels(const TiffSpec& spec);
 
 // libtiff's RGBA reader, top-left first (TIFFReadRGBAImageOriented, stopping
 // at the first error): the ABGR pixels, alpha premultiplied. Nothing when

@@ -61,25 +61,43 @@ TEST_P(KernelVariant, BlendRowsMatchesPlain) {
     }
 }
 
+struct TapPattern {
+    const char* name;
+    int32_t (*left)(int i, std::mt19937& random, int count);
+};
+
+// Scattered taps take the general path; taps of a shrink by less than half
+// (at most two pixels apart) take the one that loads eight pixels at once.
+const TapPattern TapPatterns[] = {
+    {"Scattered", [](int, std::mt19937& random, int count) { return int32_t(random() % (2 * count + 1)); }},
+    {"Shrinking", [](int i, std::mt19937&, int) { return int32_t(i / 0.74); }},
+    {"Enlarging", [](int i, std::mt19937&, int) { return int32_t(i / 3); }},
+    {"Halving", [](int i, std::mt19937&, int) { return int32_t(2 * i); }},
+    {"Jumping", [](int i, std::mt19937&, int) { return int32_t(i % 4 == 3 ? 2 * i + 3 : 2 * i); }},
+};
+
 TEST_P(KernelVariant, BilinearRowMatchesPlain) {
-    const int count = GetParam().width;
-    const auto row = RandomRow(2 * count + 2, 5);
-    std::mt19937 random(6);
-    std::vector<int32_t> lefts(static_cast<std::size_t>(count));
-    std::vector<uint8_t> weights(static_cast<std::size_t>(count) * 8);
-    for (int i = 0; i < count; ++i) {
-        lefts[std::size_t(i)] = int32_t(random() % (2 * count + 1));
-        const auto w = uint8_t(random() % (WeightOne + 1));
-        for (int k = 0; k < 8; k += 2) {
-            weights[std::size_t(8 * i + k)] = uint8_t(WeightOne - w);
-            weights[std::size_t(8 * i + k + 1)] = w;
+    for (const TapPattern& pattern : TapPatterns) {
+        SCOPED_TRACE(pattern.name);
+        const int count = GetParam().width;
+        const auto row = RandomRow(2 * count + 16, 5);
+        std::mt19937 random(6);
+        std::vector<int32_t> lefts(static_cast<std::size_t>(count));
+        std::vector<uint8_t> weights(static_cast<std::size_t>(count) * 8);
+        for (int i = 0; i < count; ++i) {
+            lefts[std::size_t(i)] = pattern.left(i, random, count);
+            const auto w = uint8_t(random() % (WeightOne + 1));
+            for (int k = 0; k < 8; k += 2) {
+                weights[std::size_t(8 * i + k)] = uint8_t(WeightOne - w);
+                weights[std::size_t(8 * i + k + 1)] = w;
+            }
         }
-    }
-    for (QRgb mask : {0u, 0xff000000u}) {
-        std::vector<QRgb> fast(lefts.size()), slow(lefts.size());
-        GetParam().kernels->bilinearRow(row.data(), lefts.data(), weights.data(), fast.data(), count, mask);
-        PlainKernels().bilinearRow(row.data(), lefts.data(), weights.data(), slow.data(), count, mask);
-        EXPECT_EQ(fast, slow);
+        for (QRgb mask : {0u, 0xff000000u}) {
+            std::vector<QRgb> fast(lefts.size()), slow(lefts.size());
+            GetParam().kernels->bilinearRow(row.data(), lefts.data(), weights.data(), fast.data(), count, mask);
+            PlainKernels().bilinearRow(row.data(), lefts.data(), weights.data(), slow.data(), count, mask);
+            EXPECT_EQ(fast, slow);
+        }
     }
 }
 

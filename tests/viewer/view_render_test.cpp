@@ -192,6 +192,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bilinear,
                                            BilinearCase{0.37, 5.5, 2.25}, BilinearCase{0.3, 0, 0},
                                            BilinearCase{0.19, 1, 1}));
 
+struct ThreadCase {
+    const char* name;
+    double scale, originX, originY;
+};
+
+class Threads : public ::testing::TestWithParam<ThreadCase> {};
+
+TEST_P(Threads, BandsGiveTheSamePixelsAsOneThread) {
+    const ThreadCase& c = GetParam();
+    // Large enough for four bands of rows.
+    static const Bitmap32 picture = Random(3000, 3000, 9u);
+    ReducedLevels levels(picture);
+    const ViewMapping mapping{c.scale, c.originX, c.originY};
+    QImage one = Target(1000, 1100);
+    RenderView(levels, mapping, one, one.rect(), LevelAccess::Make, 1);
+    for (int threads : {2, 3, 4}) {
+        QImage banded = Target(1000, 1100);
+        RenderView(levels, mapping, banded, banded.rect(), LevelAccess::Make, threads);
+        EXPECT_TRUE(banded == one) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Threads,
+                         ::testing::Values(ThreadCase{"Shrunk", 0.37, -20, 13}, ThreadCase{"Copied", 1.0, 30, 40},
+                                           ThreadCase{"Enlarged", 4.0, 1000, 900},
+                                           ThreadCase{"PartlyOutside", 0.9, -100, 500}),
+                         testing_support::CaseName());
+
 TEST(RenderView, ReadyOnlyUsesAFinerLevelUntilTheWantedOneIsMade) {
     ReducedLevels levels(Checkerboard(64, 64));
     QImage target = Target(8, 8);

@@ -8,6 +8,7 @@
 #include "app/ui/screen_metrics.h"
 #include "app/ui/vistrel_application.h"
 #include "browser/core/drive_space.h"
+#include "formats/jpeg/jpeg_reader.h"
 #include "browser/core/scrambler.h"
 #include "settings/core/folder_password_key.h"
 #include "browser/ui/file_list_view.h"
@@ -95,6 +96,8 @@ void TMainForm::FormShow() {
     if (m_state.ShownOnce)
         return;
     m_state.ShownOnce = true;
+    // Every JPEG decoded from now on favours speed over the last bit of quality.
+    formats::JpegFastSettings::setEnabled(true);
     m_state.ViewMode = 1;
     m_state.NormalWindowRect = rectFromBounds(windowLeft(), windowTop(), windowWidth(), windowHeight());
     m_state.Updating = true;

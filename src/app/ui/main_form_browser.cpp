@@ -30,16 +30,17 @@ void TMainForm::UpdateStatusBar() {
     const FileListModel* model = m_fileList->listModel();
     const QModelIndex root = m_fileList->rootIndex();
     const QItemSelectionModel* selection = m_fileList->selectionModel();
-    qint64 n = 0, s = 0, m = 0, sm = 0;
-    const int rows = model->rowCount(root);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model->index(row, 0, root);
-        const qint64 size = model->sizeOf(index);
-        ++n;
+    const QList<qint64>& sizes = model->rowSizes();
+    qint64 n = sizes.size(), s = 0, m = 0, sm = 0;
+    for (qint64 size : sizes)
         s += size;
-        if (selection->isRowSelected(row, root)) {
+    // Walk the selection's ranges, not every row against the selection.
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.parent() != root)
+            continue;
+        for (int row = range.top(); row <= range.bottom() && row < sizes.size(); ++row) {
             ++m;
-            sm += size;
+            sm += sizes[row];
         }
     }
     m_statusPanels[0]->setText(FileSummaryText(n, s, m, sm));

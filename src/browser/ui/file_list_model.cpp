@@ -24,10 +24,30 @@ FileListModel::FileListModel(const MediaKindRows& table, QObject* parent)
     setSourceModel(m_fileSystem);
     setDynamicSortFilter(true);
     setSortCaseSensitivity(Qt::CaseInsensitive);
+    const auto forgetSizes = [this] { m_rowSizesValid = false; };
+    connect(this, &QAbstractItemModel::rowsInserted, this, forgetSizes);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forgetSizes);
+    connect(this, &QAbstractItemModel::rowsMoved, this, forgetSizes);
+    connect(this, &QAbstractItemModel::modelReset, this, forgetSizes);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetSizes);
+    connect(this, &QAbstractItemModel::dataChanged, this, forgetSizes);
+}
+
+const QList<qint64>& FileListModel::rowSizes() const {
+    if (!m_rowSizesValid) {
+        const QModelIndex root = rootIndex();
+        const int rows = rowCount(root);
+        m_rowSizes.resize(rows);
+        for (int row = 0; row < rows; ++row)
+            m_rowSizes[row] = sizeOf(index(row, 0, root));
+        m_rowSizesValid = true;
+    }
+    return m_rowSizes;
 }
 
 QModelIndex FileListModel::setFolder(const QString& path) {
     m_folder = path;
+    m_rowSizesValid = false;
     if (path.isEmpty()) {
         // Nothing listed: a folder that cannot hold entries.
         m_fileSystem->setRootPath(QString());
@@ -51,7 +71,10 @@ void FileListModel::setFileKindFilter(qint32 filter) {
     m_filter = filter;
 }
 
-void FileListModel::refilter() { invalidateFilter(); }
+void FileListModel::refilter() {
+    m_rowSizesValid = false;
+    invalidateFilter();
+}
 
 bool FileListModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QModelIndex index = m_fileSystem->index(sourceRow, 0, sourceParent);

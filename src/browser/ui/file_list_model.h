@@ -34,6 +34,10 @@ public:
     qint64 sizeOf(const QModelIndex& index) const;
     QModelIndex indexOfPath(const QString& path) const;
 
+    // The sizes of the listed rows in their order, kept until the rows
+    // change: the status bar recounts them on every pointer move.
+    const QList<qint64>& rowSizes() const;
+
     QVariant data(const QModelIndex& index, int role) const override;
 
 protected:
@@ -46,6 +50,8 @@ private:
     QString m_folder;
     QPersistentModelIndex m_sourceRoot;
     qint32 m_filter = 0;
+    mutable QList<qint64> m_rowSizes;
+    mutable bool m_rowSizesValid = false;
 };
 
 // The three lines of a file's hint: name, size, creation date and time.

@@ -55,6 +55,11 @@ void FolderTreeView::setUp() {
         setFocus(Qt::OtherFocusReason);
         emit browsedTo(path);
     });
+    // A folder found to have no sub-folders loses its open arrow.
+    connect(m_model, &FolderTreeModel::folderListed, this, [this](const QModelIndex& index) {
+        if (index.isValid() && isExpanded(index) && m_model->rowCount(index) == 0)
+            collapse(index);
+    });
     connect(m_model, &FolderTreeModel::pathUnavailable, this, [this](const QString& path) {
         if (path != m_browsing)
             return;

@@ -150,11 +150,27 @@ __attribute__((target("avx2"))) void BilinearRow(const QRgb* row, const int32_t*
     const __m256i half = _mm256_set1_epi16(WeightOne / 2);
     const __m128i mask = _mm_set1_epi32(int(orMask));
     const auto pair = [row](int32_t x) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)); };
+    const __m256i doubled = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i leftRight = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+    const __m256i six = _mm256_set1_epi32(6);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i p01 = _mm_unpacklo_epi64(pair(x0[i]), pair(x0[i + 1]));
-        const __m128i p23 = _mm_unpacklo_epi64(pair(x0[i + 2]), pair(x0[i + 3]));
-        __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(p01), p23, 1);
+        // When the four taps lie within 8 pixels (always when shrinking by
+        // less than half), one load and one permute fetch all eight pixels.
+        const __m256i taps = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x0 + i)));
+        const __m256i offsets =
+            _mm256_sub_epi32(_mm256_permutevar8x32_epi32(taps, doubled), _mm256_set1_epi32(x0[i]));
+        const __m256i outside =
+            _mm256_or_si256(_mm256_cmpgt_epi32(offsets, six), _mm256_cmpgt_epi32(_mm256_setzero_si256(), offsets));
+        __m256i p;
+        if (_mm256_testz_si256(outside, outside)) {
+            const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x0[i]));
+            p = _mm256_permutevar8x32_epi32(near, _mm256_add_epi32(offsets, leftRight));
+        } else {
+            const __m128i p01 = _mm_unpacklo_epi64(pair(x0[i]), pair(x0[i + 1]));
+            const __m128i p23 = _mm_unpacklo_epi64(pair(x0[i + 2]), pair(x0[i + 3]));
+            p = _mm256_inserti128_si256(_mm256_castsi128_si256(p01), p23, 1);
+        }
         p = _mm256_shuffle_epi8(p, interleave);
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8 * i));
         __m256i sum = _mm256_maddubs_epi16(p, w);
@@ -235,6 +251,12 @@ void CopyRow(const QRgb* in, QRgb* out, int count, QRgb orMask) {
     }
     for (int i = 0; i < count; ++i)
         out[i] = in[i] | orMask;
+}
+
+void PrefetchRow(const QRgb* row, int count) {
+    constexpr int PixelsPerLine = 64 / int(sizeof(QRgb));
+    for (int i = 0; i < count; i += PixelsPerLine)
+        __builtin_prefetch(row + i);
 }
 
 bool RowIsOpaque(const QRgb* row, int count) {

@@ -23,7 +23,8 @@ void BlendRows(const QRgb* a, const QRgb* b, int w, QRgb* out, int count);
 // A horizontal bilinear pass: out[i] mixes row[x0[i]] and row[x0[i] + 1] as
 // BlendRows does, with weights[8i .. 8i + 7] = {64 - w, w} four times (one
 // pair per channel, the layout the vector code multiplies by), or'ed with
-// orMask. row[x0[i] + 1] must be readable.
+// orMask. row[x0[i]] to row[x0[i] + 7] must be readable (the vector code
+// loads eight pixels at once).
 void BilinearRow(const QRgb* row, const int32_t* x0, const uint8_t* weights, QRgb* out, int count, QRgb orMask);
 
 // out[i] = row[x[i]] | orMask.
@@ -31,6 +32,10 @@ void GatherRow(const QRgb* row, const int32_t* x, QRgb* out, int count, QRgb orM
 
 // out[i] = in[i] | orMask.
 void CopyRow(const QRgb* in, QRgb* out, int count, QRgb orMask);
+
+// Asks the memory system for a row that is needed soon, so that fetching it
+// overlaps the work on the current one.
+void PrefetchRow(const QRgb* row, int count);
 
 // Whether every alpha is 255.
 bool RowIsOpaque(const QRgb* row, int count);

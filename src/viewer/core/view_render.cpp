@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vistrel {
@@ -112,22 +113,44 @@ void RenderBilinear(const QImage& level, const ViewMapping& m, const Target& tar
             weights[std::size_t(8 * i + k + 1)] = uint8_t(tap.weight);
         }
     }
-    // Only the level columns the taps reach are blended, into a row with one
-    // spare pixel so that the rightmost tap's neighbour exists.
+    // Only the level columns the taps reach are blended, into a row whose
+    // spare pixels let the row loop read eight pixels from any tap.
     const int first = lefts.front();
     const int last = std::min(lefts.back() + 1, level.width() - 1);
     const int span = last - first + 1;
     for (int32_t& left : lefts)
         left -= first;
-    std::vector<QRgb> blended(static_cast<std::size_t>(span) + 1);
+    std::vector<QRgb> blended(static_cast<std::size_t>(span) + 8);
+    Tap tap = BilinearTap(rows.begin, m.originY, m.scale, level.height());
     for (int y = rows.begin; y < rows.end; ++y) {
-        const Tap tap = BilinearTap(y, m.originY, m.scale, level.height());
         const int below = std::min(tap.index + 1, level.height() - 1);
         kernels::BlendRows(LevelRow(level, tap.index) + first, LevelRow(level, below) + first, tap.weight,
                            blended.data(), span);
-        blended[std::size_t(span)] = blended[std::size_t(span) - 1];
+        std::fill(blended.begin() + span, blended.end(), blended[std::size_t(span) - 1]);
+        // This loop waits on memory more than it computes: fetch the row the
+        // next output row adds while this one is resampled.
+        const Tap next = BilinearTap(y + 1, m.originY, m.scale, level.height());
+        const int nextBelow = std::min(next.index + 1, level.height() - 1);
+        if (y + 1 < rows.end && nextBelow != below)
+            kernels::PrefetchRow(LevelRow(level, nextBelow) + first, span);
+        tap = next;
         kernels::BilinearRow(blended.data(), lefts.data(), weights.data(), target.row(y) + cols.begin, n, orMask);
     }
+}
+
+// Below this many pixels a thread costs more than it saves.
+constexpr qint64 PixelsPerBand = 256 * 1024;
+constexpr int MaxBands = 4;
+
+int BandCount(int threads, qint64 pixels) {
+    if (threads <= 0)
+        threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), MaxBands));
+    return int(std::clamp<qint64>(pixels / PixelsPerBand, 1, threads));
+}
+
+Span BandOf(const Span& rows, int band, int bands) {
+    const qint64 size = rows.size();
+    return {rows.begin + int(size * band / bands), rows.begin + int(size * (band + 1) / bands)};
 }
 
 } // namespace
@@ -141,7 +164,7 @@ int LevelForScale(double scale) {
 }
 
 RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QImage& target, const QRect& area,
-                         LevelAccess access) {
+                         LevelAccess access, int threads) {
     RenderOutcome outcome;
     if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied)
         return outcome;
@@ -176,10 +199,21 @@ RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QIma
     // The same mapping in the level's own pixels.
     ViewMapping inLevel = mapping;
     inLevel.scale = std::ldexp(mapping.scale, outcome.levelUsed);
-    if (inLevel.scale >= 1.0)
-        RenderNearest(level, inLevel, out, cols, rows, orMask);
-    else
-        RenderBilinear(level, inLevel, out, cols, rows, orMask);
+    const auto render = [&](Span band) {
+        if (inLevel.scale >= 1.0)
+            RenderNearest(level, inLevel, out, cols, band, orMask);
+        else
+            RenderBilinear(level, inLevel, out, cols, band, orMask);
+    };
+    // Bands of rows on threads of their own: the work is mostly waiting on
+    // memory, and each core brings its own share of memory bandwidth.
+    const int bands = BandCount(threads, qint64(cols.size()) * rows.size());
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(render, BandOf(rows, band, bands));
+    render(BandOf(rows, 0, bands));
+    for (std::thread& helper : helpers)
+        helper.join();
     return outcome;
 }
 
