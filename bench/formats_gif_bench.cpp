@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -133,6 +134,46 @@ void BM_Gif_DGifSlurpPlusArgbPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 
+// Ours and the library one after the other in each iteration, so that both
+// see the same machine load; the best CPU time of each and their ratio are
+// reported as counters (ratio below 1: ours is faster).
+double CpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct BestOf {
+    double best = 1e30;
+    void add(double value) { best = std::min(best, value); }
+};
+
+void BM_Gif_Interleaved(benchmark::State& state) {
+    const QByteArray& bytes = GifFile(int(state.range(0)), int(state.range(1)));
+    vistrel::formats::TGIFGraphic decoder;
+    BestOf ours, slurp, slurpAndPass;
+    for (auto _ : state) {
+        const double t0 = CpuMilliseconds();
+        {
+            QImage image = decoder.decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        const double t1 = CpuMilliseconds();
+        GiflibDecode(bytes, false);
+        const double t2 = CpuMilliseconds();
+        GiflibDecode(bytes, true);
+        const double t3 = CpuMilliseconds();
+        ours.add(t1 - t0);
+        slurp.add(t2 - t1);
+        slurpAndPass.add(t3 - t2);
+    }
+    state.counters["ours_ms"] = ours.best;
+    state.counters["slurp_ms"] = slurp.best;
+    state.counters["slurp_pass_ms"] = slurpAndPass.best;
+    state.counters["ratio_slurp"] = ours.best / slurp.best;
+    state.counters["ratio_slurp_pass"] = ours.best / slurpAndPass.best;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({6000, 4000})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 }
@@ -140,6 +181,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Gif_Ours)->Apply(Sizes);
 BENCHMARK(BM_Gif_DGifSlurp)->Apply(Sizes);
 BENCHMARK(BM_Gif_DGifSlurpPlusArgbPass)->Apply(Sizes);
+BENCHMARK(BM_Gif_Interleaved)->Apply(Sizes);
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -159,6 +160,42 @@ void BM_Png_Libpng_ReusedBuffer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 
+// Ours and the library one after the other in each iteration, so that both
+// see the same machine load; the best CPU time of each and their ratio are
+// reported as counters (ratio below 1: ours is faster).
+double CpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct BestOf {
+    double best = 1e30;
+    void add(double value) { best = std::min(best, value); }
+};
+
+void BM_Png_Interleaved(benchmark::State& state) {
+    const QByteArray& bytes = PngFile(int(state.range(0)), int(state.range(1)));
+    std::vector<uint8_t> pixels(std::size_t(state.range(0)) * std::size_t(state.range(1)) * 4, 0);
+    vistrel::formats::TPNGGraphic decoder;
+    BestOf ours, libpng;
+    for (auto _ : state) {
+        const double t0 = CpuMilliseconds();
+        {
+            QImage image = decoder.decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        const double t1 = CpuMilliseconds();
+        LibpngDecode(bytes, pixels.data());
+        const double t2 = CpuMilliseconds();
+        ours.add(t1 - t0);
+        libpng.add(t2 - t1);
+    }
+    state.counters["ours_ms"] = ours.best;
+    state.counters["libpng_ms"] = libpng.best;
+    state.counters["ratio"] = ours.best / libpng.best;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({6000, 4000})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 }
@@ -166,6 +203,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Png_Ours)->Apply(Sizes);
 BENCHMARK(BM_Png_Libpng_FreshBuffer)->Apply(Sizes);
 BENCHMARK(BM_Png_Libpng_ReusedBuffer)->Apply(Sizes);
+BENCHMARK(BM_Png_Interleaved)->Apply(Sizes);
 
 } // namespace
 

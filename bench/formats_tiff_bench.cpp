@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -165,6 +166,44 @@ void BM_Tiff_TIFFReadRGBAImage_ReusedBuffer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 
+// Ours and the library one after the other in each iteration, so that both
+// see the same machine load; the best CPU time of each and their ratio are
+// reported as counters (ratio below 1: ours is faster).
+double CpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct BestOf {
+    double best = 1e30;
+    void add(double value) { best = std::min(best, value); }
+};
+
+void BM_Tiff_Interleaved(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    const QByteArray& bytes = TiffFile(width, height, Variant(state.range(2)));
+    std::vector<uint32_t> raster(std::size_t(width) * std::size_t(height), 0);
+    vistrel::formats::TTIFFGraphic decoder;
+    BestOf ours, libtiff;
+    for (auto _ : state) {
+        const double t0 = CpuMilliseconds();
+        {
+            QImage image = decoder.decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        const double t1 = CpuMilliseconds();
+        LibtiffDecode(bytes, raster.data(), width, height);
+        const double t2 = CpuMilliseconds();
+        ours.add(t1 - t0);
+        libtiff.add(t2 - t1);
+    }
+    state.counters["ours_ms"] = ours.best;
+    state.counters["libtiff_ms"] = libtiff.best;
+    state.counters["ratio"] = ours.best / libtiff.best;
+}
+
 // Arguments: width, height, variant (0 RGB uncompressed, 1 RGB LZW, 2 palette LZW).
 void Cases(benchmark::internal::Benchmark* b) {
     for (int variant : {RgbNone, RgbLzw, PaletteLzw}) {
@@ -177,6 +216,7 @@ void Cases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Tiff_Ours)->Apply(Cases);
 BENCHMARK(BM_Tiff_TIFFReadRGBAImage_FreshBuffer)->Apply(Cases);
 BENCHMARK(BM_Tiff_TIFFReadRGBAImage_ReusedBuffer)->Apply(Cases);
+BENCHMARK(BM_Tiff_Interleaved)->Apply(Cases);
 
 } // namespace
 

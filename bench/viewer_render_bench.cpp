@@ -64,8 +64,8 @@ void BM_RenderView(benchmark::State& state) {
     state.SetLabel("scale " + std::to_string(scale).substr(0, 4) + ", levels made beforehand, " +
                    (threads == 1 ? std::string("1 thread") : std::string("threads per processor")));
 }
-// Second argument: 1 = one thread, 0 = bands on one thread per processor
-// (what the view uses). With threads, read the wall time, not the CPU time.
+// Second argument: 1 = one thread (what the view uses), 0 = bands on one
+// thread per processor. Times are wall-clock.
 BENCHMARK(BM_RenderView)
     ->ArgsProduct({{10, 37, 100, 400}, {1, 0}})
     ->Unit(benchmark::kMillisecond)

@@ -71,9 +71,11 @@ TEST(LargeImage, ImpossibleSizesGiveANullPicture) {
 }
 
 TEST(LargeBuffer, MovesOwnershipAndFreesOnce) {
+    LargeBuffer::ReleaseKeptMapping();
     LargeBuffer big(std::size_t(5) << 20);
     ASSERT_NE(big.data(), nullptr);
     EXPECT_TRUE(big.isMapped());
+    EXPECT_EQ(big.capacity(), std::size_t(6) << 20); // whole 2 MiB pages
     std::memset(big.data(), 0x5a, big.size());
     LargeBuffer moved(std::move(big));
     EXPECT_EQ(big.data(), nullptr);
@@ -82,9 +84,52 @@ TEST(LargeBuffer, MovesOwnershipAndFreesOnce) {
     EXPECT_FALSE(small.isMapped());
     small = std::move(moved);
     EXPECT_EQ(small.size(), std::size_t(5) << 20);
+    const std::size_t capacity = small.capacity();
     unsigned char* raw = small.release();
     EXPECT_EQ(small.data(), nullptr);
-    LargeBuffer::Release(raw, std::size_t(5) << 20);
+    LargeBuffer::Release(raw, capacity);
+    LargeBuffer::ReleaseKeptMapping();
+}
+
+// The mapping freed last serves the next request of about its size, so a
+// viewer moving from picture to picture does not clear fresh pages each time.
+TEST(LargeBuffer, TheMappingFreedLastIsReusedForASimilarSize) {
+    LargeBuffer::ReleaseKeptMapping();
+    unsigned char* first = nullptr;
+    {
+        LargeBuffer buffer(std::size_t(20) << 20);
+        first = buffer.data();
+    }
+    {
+        LargeBuffer again(std::size_t(18) << 20);
+        EXPECT_EQ(again.data(), first);
+        EXPECT_EQ(again.capacity(), std::size_t(20) << 20);
+    }
+    {
+        LargeBuffer smaller(std::size_t(6) << 20); // less than half: a mapping of its own
+        EXPECT_NE(smaller.data(), first);
+        LargeBuffer larger(std::size_t(30) << 20); // more than kept
+        EXPECT_NE(larger.data(), first);
+    }
+    LargeBuffer::ReleaseKeptMapping();
+}
+
+TEST(LargeBuffer, AReusedPictureIsStillWholeAndIndependent) {
+    LargeBuffer::ReleaseKeptMapping();
+    const uchar* firstBits = nullptr;
+    {
+        QImage first = AllocateLargeImage(2000, 1500);
+        first.fill(0xff0000ffu);
+        firstBits = first.constBits();
+    }
+    QImage second = AllocateLargeImage(1999, 1500);
+    EXPECT_EQ(second.constBits(), firstBits);
+    second.fill(0xff00ff00u);
+    QImage third = AllocateLargeImage(1999, 1500); // the second still lives: new memory
+    EXPECT_NE(third.constBits(), second.constBits());
+    third.fill(0xffff0000u);
+    EXPECT_EQ(second.pixel(1998, 1499), 0xff00ff00u);
+    LargeBuffer::ReleaseKeptMapping();
 }
 
 } // namespace

@@ -30,6 +30,8 @@ std::vector<TiffSpec> TiffVariants() {
     auto add = [&specs](TiffSpec spec) { specs.push_back(spec); };
     // Layouts: one strip, tiles with partial tiles at the edges, planes.
     add({TiffKind::Rgb, 8, COMPRESSION_LZW, 23});
+    add({TiffKind::Rgb, 8, COMPRESSION_NONE, 23});
+    add({TiffKind::RgbaPremultiplied, 8, COMPRESSION_NONE, 23});
     add({TiffKind::Rgb, 8, COMPRESSION_NONE, 0});
     add({TiffKind::RgbaStraight, 8, COMPRESSION_ADOBE_DEFLATE, 0});
     add({TiffKind::Grey, 8, COMPRESSION_LZW, 0});
@@ -145,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     SmallFixtures, TiffTruncationTest,
     ::testing::Values(TiffSpec{TiffKind::Rgb, 8, COMPRESSION_LZW, 3, false, 1, 1, 9, 7},
                       TiffSpec{TiffKind::Palette, 8, COMPRESSION_NONE, 0, false, 1, 1, 9, 7},
+                      TiffSpec{TiffKind::Grey, 8, COMPRESSION_NONE, 3, false, 1, 1, 9, 7},
                       TiffSpec{TiffKind::Bilevel, 1, COMPRESSION_CCITTFAX4, 7, false, 1, 1, 40, 9},
                       TiffSpec{TiffKind::Rgb, 16, COMPRESSION_ADOBE_DEFLATE, 2, false, 1, 1, 9, 7}),
     [](const auto& p) { return TiffSpecName(p.param); });

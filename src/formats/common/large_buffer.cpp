@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -13,10 +14,28 @@ namespace {
 
 constexpr std::size_t HugePageSize = std::size_t(2) << 20;
 
-// Rounds up to whole huge pages; the mapping starts on a huge-page boundary so
-// that every part of it can be backed by one.
-unsigned char* MapHuge(std::size_t size, std::size_t& mappedSize) {
-    mappedSize = (size + HugePageSize - 1) & ~(HugePageSize - 1);
+std::size_t RoundToHugePages(std::size_t size) {
+    return (size + HugePageSize - 1) & ~(HugePageSize - 1);
+}
+
+// The one mapping kept after it was freed; pictures are freed and allocated
+// from any thread.
+std::mutex keptMutex;
+unsigned char* keptData = nullptr;
+std::size_t keptCapacity = 0;
+
+// A kept mapping serves a request that needs at least half of it.
+unsigned char* TakeKept(std::size_t needed, std::size_t& capacity) {
+    std::lock_guard lock(keptMutex);
+    if (!keptData || keptCapacity < needed || needed < keptCapacity / 2)
+        return nullptr;
+    capacity = std::exchange(keptCapacity, 0);
+    return std::exchange(keptData, nullptr);
+}
+
+// The mapping starts on a huge-page boundary so that every part of it can be
+// backed by one.
+unsigned char* MapHuge(std::size_t mappedSize) {
     const std::size_t span = mappedSize + HugePageSize;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -37,12 +56,12 @@ unsigned char* MapHuge(std::size_t size, std::size_t& mappedSize) {
 
 struct ImageMemory {
     unsigned char* data;
-    std::size_t size;
+    std::size_t capacity;
 };
 
 void FreeImageMemory(void* info) {
     auto* memory = static_cast<ImageMemory*>(info);
-    LargeBuffer::Release(memory->data, memory->size);
+    LargeBuffer::Release(memory->data, memory->capacity);
     delete memory;
 }
 
@@ -50,11 +69,15 @@ void FreeImageMemory(void* info) {
 
 LargeBuffer::LargeBuffer(std::size_t size) : m_size(size) {
     if (size >= HugePageThreshold) {
-        std::size_t mapped = 0;
-        m_data = MapHuge(size, mapped);
-        m_mapped = true;
+        const std::size_t mapped = RoundToHugePages(size);
+        m_data = TakeKept(mapped, m_capacity);
+        if (!m_data) {
+            m_data = MapHuge(mapped);
+            m_capacity = mapped;
+        }
     } else {
-        m_data = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
+        m_capacity = size > 0 ? size : 1;
+        m_data = static_cast<unsigned char*>(std::malloc(m_capacity));
     }
     if (!m_data)
         throw std::bad_alloc();
@@ -66,37 +89,56 @@ LargeBuffer::~LargeBuffer() {
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_mapped(std::exchange(other.m_mapped, false)) {}
+      m_capacity(std::exchange(other.m_capacity, 0)) {}
 
 LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
     if (this != &other) {
         reset();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
-        m_mapped = std::exchange(other.m_mapped, false);
+        m_capacity = std::exchange(other.m_capacity, 0);
     }
     return *this;
 }
 
 unsigned char* LargeBuffer::release() {
-    m_mapped = false;
+    m_size = 0;
+    m_capacity = 0;
     return std::exchange(m_data, nullptr);
 }
 
-void LargeBuffer::Release(unsigned char* data, std::size_t size) {
+void LargeBuffer::Release(unsigned char* data, std::size_t capacity) {
     if (!data)
         return;
-    if (size >= HugePageThreshold)
-        munmap(data, (size + HugePageSize - 1) & ~(HugePageSize - 1));
-    else
+    if (capacity < HugePageThreshold) {
         std::free(data);
+        return;
+    }
+    if (capacity <= MaxKeptMapping) {
+        std::unique_lock lock(keptMutex);
+        std::swap(data, keptData);
+        std::swap(capacity, keptCapacity);
+        lock.unlock();
+        if (!data)
+            return;
+    }
+    munmap(data, capacity); // the mapping kept before, or one too big to keep
+}
+
+void LargeBuffer::ReleaseKeptMapping() {
+    std::unique_lock lock(keptMutex);
+    unsigned char* data = std::exchange(keptData, nullptr);
+    const std::size_t capacity = std::exchange(keptCapacity, 0);
+    lock.unlock();
+    if (data)
+        munmap(data, capacity);
 }
 
 void LargeBuffer::reset() {
-    Release(m_data, m_size);
+    Release(m_data, m_capacity);
     m_data = nullptr;
     m_size = 0;
-    m_mapped = false;
+    m_capacity = 0;
 }
 
 QImage AllocateLargeImage(int width, int height, QImage::Format format) {
@@ -115,7 +157,7 @@ QImage AllocateLargeImage(int width, int height, QImage::Format format) {
         return QImage(width, height, format);
     try {
         LargeBuffer buffer{std::size_t(bytes)};
-        auto* memory = new ImageMemory{buffer.data(), buffer.size()};
+        auto* memory = new ImageMemory{buffer.data(), buffer.capacity()};
         buffer.release();
         QImage image(memory->data, width, height, bytesPerLine, format, &FreeImageMemory, memory);
         if (image.isNull())

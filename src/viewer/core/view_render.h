@@ -40,9 +40,11 @@ struct RenderOutcome {
 //    (its remaining factor is above 1/2, so no picture pixel is skipped);
 //  - at scale 1 with whole-pixel origins (and at exact powers of 1/2), a copy;
 //  - above 1, nearest neighbour: crisp blocks.
-// Large areas are split into bands of rows drawn on up to `threads` threads
-// (0: one per processor, at most 4); the result does not depend on it.
+// With threads other than 1, large areas are split into bands of rows drawn
+// on up to that many threads (0: one per processor, at most 4); the pixels do
+// not depend on it. One is the default: on a busy machine waiting for a
+// second core cost more than it saved (see bench/viewer_render_bench.cpp).
 RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QImage& target, const QRect& area,
-                         LevelAccess access = LevelAccess::Make, int threads = 0);
+                         LevelAccess access = LevelAccess::Make, int threads = 1);
 
 } // namespace vistrel

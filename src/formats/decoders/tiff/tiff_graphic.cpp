@@ -233,20 +233,72 @@ void ConvertRow(FastLayout layout, const uint8_t* in, uint32_t* out, int count) 
     }
 }
 
-// Row by row: libtiff decodes a strip one scanline at a time, so even a
-// picture stored as one big strip needs only one row of buffer.
-bool ReadFastStrips(TIFF* tif, FastLayout layout, QImage& image, RowProgress& progress) {
+// Whole strips when they are small, as libtiff's RGBA reader reads them;
+// otherwise row by row (libtiff decodes a strip one scanline at a time, so
+// even a picture stored as one big strip needs only one row of buffer).
+// Uncompressed strips that lie whole inside the data are converted from the
+// file's bytes in place, sparing libtiff's copy into a strip buffer. Anything
+// less tidy is left to libtiff, which reports what is wrong.
+bool UncompressedStripsInPlace(TIFF* tif, const TiffSource& source, uint32_t rowsPerStrip, uint32_t height,
+                               tmsize_t scanline) {
+    uint16_t compression = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE)
+        return false;
+    for (uint32_t top = 0; top < height; top += rowsPerStrip) {
+        const uint32_t strip = TIFFComputeStrip(tif, top, 0);
+        const uint64_t need = uint64_t(scanline) * qMin(rowsPerStrip, height - top);
+        const uint64_t offset = TIFFGetStrileOffset(tif, strip);
+        if (TIFFGetStrileByteCount(tif, strip) < need || offset > source.size || source.size - offset < need)
+            return false;
+    }
+    return true;
+}
+
+bool ReadFastStrips(TIFF* tif, const TiffSource& source, FastLayout layout, QImage& image,
+                    RowProgress& progress) {
     const tmsize_t scanline = TIFFScanlineSize(tif);
     const int width = image.width();
+    const uint32_t height = uint32_t(image.height());
     if (scanline < tmsize_t(width) * SamplesOf(layout))
         return false;
-    std::vector<uint8_t> row(static_cast<std::size_t>(scanline));
     uchar* bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    for (int y = 0; y < image.height(); ++y) {
-        if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0)
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = qBound(uint32_t(1), rowsPerStrip, height);
+    if (UncompressedStripsInPlace(tif, source, rowsPerStrip, height, scanline)) {
+        for (uint32_t top = 0; top < height; top += rowsPerStrip) {
+            const uint32_t rows = qMin(rowsPerStrip, height - top);
+            const uchar* strip = source.data + TIFFGetStrileOffset(tif, TIFFComputeStrip(tif, top, 0));
+            for (uint32_t r = 0; r < rows; ++r)
+                ConvertRow(layout, strip + tmsize_t(r) * scanline,
+                           reinterpret_cast<uint32_t*>(bits + qsizetype(top + r) * bytesPerLine), width);
+            progress.rowsDone(top + rows);
+        }
+        return true;
+    }
+    constexpr tmsize_t SmallStrip = tmsize_t(1) << 20;
+    if (scanline <= SmallStrip / tmsize_t(rowsPerStrip)) {
+        std::vector<uint8_t> strip(static_cast<std::size_t>(scanline * tmsize_t(rowsPerStrip)));
+        for (uint32_t top = 0; top < height; top += rowsPerStrip) {
+            const uint32_t rows = qMin(rowsPerStrip, height - top);
+            const tmsize_t wanted = scanline * tmsize_t(rows);
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, 0), strip.data(), wanted) < wanted)
+                return false;
+            for (uint32_t r = 0; r < rows; ++r)
+                ConvertRow(layout, strip.data() + tmsize_t(r) * scanline,
+                           reinterpret_cast<uint32_t*>(bits + qsizetype(top + r) * bytesPerLine), width);
+            progress.rowsDone(top + rows);
+        }
+        return true;
+    }
+    std::vector<uint8_t> row(static_cast<std::size_t>(scanline));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, row.data(), y, 0) < 0)
             return false;
-        ConvertRow(layout, row.data(), reinterpret_cast<uint32_t*>(bits + y * bytesPerLine), width);
+        ConvertRow(layout, row.data(), reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bytesPerLine),
+                   width);
         progress.rowsDone(y + 1);
     }
     return true;
@@ -389,7 +441,7 @@ QImage TTIFFGraphic::decode(const uchar* data, qint64 size) {
     else if (TIFFIsTiled(handle.tif))
         ok = ReadFastTiles(handle.tif, fast, image, progress, maxAllocation);
     else
-        ok = ReadFastStrips(handle.tif, fast, image, progress);
+        ok = ReadFastStrips(handle.tif, source, fast, image, progress);
     // libtiff's fax decoders report a bad code word and go on with a guess at
     // the rest of the line; a reported error is damage, whatever came back.
     if (!ok || errors.any)
