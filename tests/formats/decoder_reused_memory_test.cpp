@@ -49,7 +49,7 @@ TEST_P(PngReusedMemoryTest, EveryPixelIsWritten) {
 INSTANTIATE_TEST_SUITE_P(PlainAndInterlaced, PngReusedMemoryTest, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Adam7" : "Plain"; });
 
-class TiffReusedMemoryTest : public ::testing::TestWithParam<TiffSpec> {};
+class TiffReusedMemoryTest : public ::testing::TestWithParam<TiffRecipe> {};
 
 TEST_P(TiffReusedMemoryTest, EveryPixelIsWritten) {
     const TiffFixture fixture = MakeTiff(GetParam());
@@ -66,13 +66,13 @@ TEST_P(TiffReusedMemoryTest, EveryPixelIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     BothReaders, TiffReusedMemoryTest,
     ::testing::Values(
-        TiffSpec{TiffKind::Rgb, 8, COMPRESSION_LZW, 7, false, 1, 1, Width, Height},
-        TiffSpec{TiffKind::Grey, 8, COMPRESSION_NONE, 0, false, 1, 1, Width, Height},
-        TiffSpec{TiffKind::Palette, 8, COMPRESSION_LZW, 0, false, ORIENTATION_BOTLEFT, 1, Width, Height},
-        TiffSpec{TiffKind::Rgb, 16, COMPRESSION_NONE, 9, false, ORIENTATION_BOTRIGHT, 1, Width, Height}),
-    [](const auto& p) { return TiffSpecName(p.param); });
+        TiffRecipe{TiffKind::Rgb, 8, COMPRESSION_LZW, 7, false, 1, 1, Width, Height},
+        TiffRecipe{TiffKind::Grey, 8, COMPRESSION_NONE, 0, false, 1, 1, Width, Height},
+        TiffRecipe{TiffKind::Palette, 8, COMPRESSION_LZW, 0, false, ORIENTATION_BOTLEFT, 1, Width, Height},
+        TiffRecipe{TiffKind::Rgb, 16, COMPRESSION_NONE, 9, false, ORIENTATION_BOTRIGHT, 1, Width, Height}),
+    [](const auto& p) { return TiffRecipeName(p.param); });
 
-class GifReusedMemoryTest : public ::testing::TestWithParam<GifSpec> {};
+class GifReusedMemoryTest : public ::testing::TestWithParam<GifRecipe> {};
 
 TEST_P(GifReusedMemoryTest, EveryPixelIsWritten) {
     const GifFixture fixture = MakeGif(GetParam());
@@ -83,8 +83,8 @@ TEST_P(GifReusedMemoryTest, EveryPixelIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, GifReusedMemoryTest,
-                         ::testing::Values(GifSpec{"FullScreen", Width, Height, 0, 0, Width, Height, true},
-                                           GifSpec{"FramePartlyOnScreen", Width, Height, 100, 50, 1100, 800}),
+                         ::testing::Values(GifRecipe{"FullScreen", Width, Height, 0, 0, Width, Height, true},
+                                           GifRecipe{"FramePartlyOnScreen", Width, Height, 100, 50, 1100, 800}),
                          [](const auto& p) { return p.param.name; });
 
 } // namespace

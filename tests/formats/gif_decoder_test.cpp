@@ -12,9 +12,9 @@
 namespace vistrel::formats::testing {
 namespace {
 
-std::vector<GifSpec> GifVariants() {
-    std::vector<GifSpec> specs;
-    auto add = [&specs](GifSpec spec) { specs.push_back(spec); };
+std::vector<GifRecipe> GifVariants() {
+    std::vector<GifRecipe> recipes;
+    auto add = [&recipes](GifRecipe recipe) { recipes.push_back(recipe); };
     add({"FullScreen"});
     add({"Interlaced", 20, 15, 0, 0, 20, 15, true});
     add({"InterlacedOddHeights", 9, 11, 0, 0, 9, 11, true});
@@ -29,10 +29,10 @@ std::vector<GifSpec> GifVariants() {
     add({"SixteenLocalColours", 20, 15, 0, 0, 20, 15, false, -1, true, 4});
     add({"SecondFrameIgnored", 20, 15, 2, 2, 10, 10, false, -1, false, 8, true});
     add({"ExtensionsBeforeTheFrame", 20, 15, 0, 0, 20, 15, false, 7, false, 8, false, true});
-    return specs;
+    return recipes;
 }
 
-class GifVariantTest : public ::testing::TestWithParam<GifSpec> {};
+class GifVariantTest : public ::testing::TestWithParam<GifRecipe> {};
 
 TEST_P(GifVariantTest, DrawsTheFirstFrameAsWritten) {
     const GifFixture fixture = MakeGif(GetParam());
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, GifVariantTest, ::testing::ValuesIn(GifVariants
 
 // Every prefix that ends before the first frame's data does is refused; a
 // prefix holding the whole first frame shows it (what follows is not read).
-class GifTruncationTest : public ::testing::TestWithParam<GifSpec> {};
+class GifTruncationTest : public ::testing::TestWithParam<GifRecipe> {};
 
 TEST_P(GifTruncationTest, EveryPrefixGivesAnErrorOrTheWholeFirstFrame) {
     const GifFixture fixture = MakeGif(GetParam());
@@ -86,10 +86,10 @@ TEST_P(GifTruncationTest, EveryPrefixGivesAnErrorOrTheWholeFirstFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFixtures, GifTruncationTest,
-                         ::testing::Values(GifSpec{"Plain", 9, 7, 0, 0, 9, 7},
-                                           GifSpec{"InterlacedTransparent", 9, 7, 1, 1, 7, 5, true, 2, true,
+                         ::testing::Values(GifRecipe{"Plain", 9, 7, 0, 0, 9, 7},
+                                           GifRecipe{"InterlacedTransparent", 9, 7, 1, 1, 7, 5, true, 2, true,
                                                    4},
-                                           GifSpec{"TwoFrames", 9, 7, 0, 0, 9, 7, false, -1, false, 8, true}),
+                                           GifRecipe{"TwoFrames", 9, 7, 0, 0, 9, 7, false, -1, false, 8, true}),
                          [](const auto& p) { return p.param.name; });
 
 constexpr const char* Invalid = "Cannot load image. Invalid or unexpected GIF image format.";

@@ -20,8 +20,8 @@ GifColorType Colour(int index, bool local) {
             GifByteType((index * 53 + 3 + salt) & 0xff)};
 }
 
-int Index(const GifSpec& spec, int x, int y) {
-    return (x * 7 + y * 13 + x * y) & ((1 << spec.colourBits) - 1);
+int Index(const GifRecipe& recipe, int x, int y) {
+    return (x * 7 + y * 13 + x * y) & ((1 << recipe.colourBits) - 1);
 }
 
 // Rows in the order an interlaced frame stores them.
@@ -47,17 +47,17 @@ uint32_t Argb(const GifColorType& c) {
 
 } // namespace
 
-void PrintTo(const GifSpec& spec, std::ostream* os) {
-    *os << spec.name;
+void PrintTo(const GifRecipe& recipe, std::ostream* os) {
+    *os << recipe.name;
 }
 
-GifFixture MakeGif(const GifSpec& spec) {
+GifFixture MakeGif(const GifRecipe& recipe) {
     GifFixture fixture;
     int error = 0;
     GifFileType* gif = EGifOpen(&fixture.bytes, &AppendToByteArray, &error);
     if (!gif)
         return fixture;
-    const int colours = 1 << spec.colourBits;
+    const int colours = 1 << recipe.colourBits;
     const auto tableSize = static_cast<std::size_t>(colours);
     std::vector<GifColorType> global(tableSize), local(tableSize);
     for (int i = 0; i < colours; ++i) {
@@ -68,8 +68,8 @@ GifFixture MakeGif(const GifSpec& spec) {
     ColorMapObject* localMap = GifMakeMapObject(colours, local.data());
     EGifSetGifVersion(gif, true);
     bool ok =
-        EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, spec.colourBits, 1, globalMap) == GIF_OK;
-    if (ok && spec.extensionsFirst) {
+        EGifPutScreenDesc(gif, recipe.screenWidth, recipe.screenHeight, recipe.colourBits, 1, globalMap) == GIF_OK;
+    if (ok && recipe.extensionsFirst) {
         ok = EGifPutComment(gif, "written for a test") == GIF_OK;
         const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
         const GifByteType loop[] = {1, 0, 0};
@@ -78,34 +78,34 @@ GifFixture MakeGif(const GifSpec& spec) {
              EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_OK &&
              EGifPutExtensionTrailer(gif) == GIF_OK;
     }
-    if (ok && spec.transparent >= 0) {
+    if (ok && recipe.transparent >= 0) {
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSAL_UNSPECIFIED;
-        control.TransparentColor = spec.transparent;
+        control.TransparentColor = recipe.transparent;
         GifByteType block[4];
         const size_t length = EGifGCBToExtension(&control, block);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), block) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlaced,
-                                spec.localColours ? localMap : nullptr) == GIF_OK;
-    std::vector<GifPixelType> row(static_cast<std::size_t>(spec.width));
-    for (int y : RowOrder(spec.height, spec.interlaced)) {
-        for (int x = 0; x < spec.width; ++x)
-            row[std::size_t(x)] = GifPixelType(Index(spec, x, y));
-        ok = ok && EGifPutLine(gif, row.data(), spec.width) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, recipe.left, recipe.top, recipe.width, recipe.height, recipe.interlaced,
+                                recipe.localColours ? localMap : nullptr) == GIF_OK;
+    std::vector<GifPixelType> row(static_cast<std::size_t>(recipe.width));
+    for (int y : RowOrder(recipe.height, recipe.interlaced)) {
+        for (int x = 0; x < recipe.width; ++x)
+            row[std::size_t(x)] = GifPixelType(Index(recipe, x, y));
+        ok = ok && EGifPutLine(gif, row.data(), recipe.width) == GIF_OK;
     }
     const int writtenSoFar = int(fixture.bytes.size());
-    if (ok && spec.secondFrame) {
+    if (ok && recipe.secondFrame) {
         // A frame all of index 1 over the whole screen, which must not show.
-        ok = EGifPutImageDesc(gif, 0, 0, spec.screenWidth, spec.screenHeight, false, nullptr) == GIF_OK;
-        std::vector<GifPixelType> ones(static_cast<std::size_t>(spec.screenWidth), 1);
-        for (int y = 0; y < spec.screenHeight && ok; ++y)
-            ok = EGifPutLine(gif, ones.data(), spec.screenWidth) == GIF_OK;
+        ok = EGifPutImageDesc(gif, 0, 0, recipe.screenWidth, recipe.screenHeight, false, nullptr) == GIF_OK;
+        std::vector<GifPixelType> ones(static_cast<std::size_t>(recipe.screenWidth), 1);
+        for (int y = 0; y < recipe.screenHeight && ok; ++y)
+            ok = EGifPutLine(gif, ones.data(), recipe.screenWidth) == GIF_OK;
     }
     EGifCloseFile(gif, &error);
     // giflib flushes the end of the frame's data only when the next record
     // starts or the file closes; the frame ends where the second one starts.
-    if (spec.secondFrame) {
+    if (recipe.secondFrame) {
         const QByteArray marker("\x2c\x00\x00\x00\x00", 5);
         const int second = int(fixture.bytes.indexOf(marker, writtenSoFar));
         fixture.endOfFirstFrame = second > 0 ? second : int(fixture.bytes.size()) - 1;
@@ -119,19 +119,19 @@ GifFixture MakeGif(const GifSpec& spec) {
         return fixture;
     }
 
-    fixture.expected = QImage(spec.screenWidth, spec.screenHeight, QImage::Format_ARGB32);
+    fixture.expected = QImage(recipe.screenWidth, recipe.screenHeight, QImage::Format_ARGB32);
     fixture.expected.fill(0);
-    for (int y = 0; y < spec.height; ++y) {
-        const int sy = spec.top + y;
-        if (sy >= spec.screenHeight)
+    for (int y = 0; y < recipe.height; ++y) {
+        const int sy = recipe.top + y;
+        if (sy >= recipe.screenHeight)
             continue;
         auto* out = reinterpret_cast<uint32_t*>(fixture.expected.scanLine(sy));
-        for (int x = 0; x < spec.width; ++x) {
-            const int sx = spec.left + x;
-            if (sx >= spec.screenWidth)
+        for (int x = 0; x < recipe.width; ++x) {
+            const int sx = recipe.left + x;
+            if (sx >= recipe.screenWidth)
                 continue;
-            const int index = Index(spec, x, y);
-            out[sx] = index == spec.transparent ? 0u : Argb(Colour(index, spec.localColours));
+            const int index = Index(recipe, x, y);
+            out[sx] = index == recipe.transparent ? 0u : Argb(Colour(index, recipe.localColours));
         }
     }
     return fixture;

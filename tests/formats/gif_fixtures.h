@@ -12,7 +12,7 @@
 
 namespace vistrel::formats::testing {
 
-struct GifSpec {
+struct GifRecipe {
     std::string name;
     int screenWidth = 20;
     int screenHeight = 15;
@@ -27,14 +27,14 @@ struct GifSpec {
     bool secondFrame = false;     // a further frame that must not show
     bool extensionsFirst = false; // a comment and an application block before the frame
 };
-void PrintTo(const GifSpec& spec, std::ostream* os);
+void PrintTo(const GifRecipe& recipe, std::ostream* os);
 
 struct GifFixture {
     QByteArray bytes;
     QImage expected;         // the screen as we draw it: ARGB32, transparent where the frame is not
     int endOfFirstFrame = 0; // bytes up to the end of the first frame's data
 };
-GifFixture MakeGif(const GifSpec& spec);
+GifFixture MakeGif(const GifRecipe& recipe);
 
 // giflib's DGifSlurp, first frame on a transparent screen, clipped to it;
 // nothing when giflib refuses the file.

@@ -14,7 +14,7 @@
 namespace vistrel::formats::testing {
 namespace {
 
-class PngVariantTest : public ::testing::TestWithParam<PngSpec> {};
+class PngVariantTest : public ::testing::TestWithParam<PngRecipe> {};
 
 TEST_P(PngVariantTest, DecodesToThePixelsWritten) {
     const PngFixture fixture = MakePng(GetParam());
@@ -36,12 +36,12 @@ TEST_P(PngVariantTest, AgreesWithLibpngReadingTheSameFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllColourTypes, PngVariantTest, ::testing::ValuesIn(AllPngVariants()),
-                         [](const auto& p) { return PngSpecName(p.param); });
+                         [](const auto& p) { return PngRecipeName(p.param); });
 
 // Every prefix of a file ends in our error, except prefixes that hold all the
 // image data (only IEND is missing), which give the whole picture: the chunks
 // after the image data are not read.
-class PngTruncationTest : public ::testing::TestWithParam<PngSpec> {};
+class PngTruncationTest : public ::testing::TestWithParam<PngRecipe> {};
 
 TEST_P(PngTruncationTest, EveryPrefixGivesAnErrorOrTheWholePicture) {
     const PngFixture fixture = MakePng(GetParam());
@@ -71,10 +71,10 @@ TEST_P(PngTruncationTest, EveryPrefixGivesAnErrorOrTheWholePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFixtures, PngTruncationTest,
-                         ::testing::Values(PngSpec{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, 9, 7},
-                                           PngSpec{PNG_COLOR_TYPE_PALETTE, 4, true, true, 9, 7},
-                                           PngSpec{PNG_COLOR_TYPE_GRAY, 16, true, true, 9, 7}),
-                         [](const auto& p) { return PngSpecName(p.param); });
+                         ::testing::Values(PngRecipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, 9, 7},
+                                           PngRecipe{PNG_COLOR_TYPE_PALETTE, 4, true, true, 9, 7},
+                                           PngRecipe{PNG_COLOR_TYPE_GRAY, 16, true, true, 9, 7}),
+                         [](const auto& p) { return PngRecipeName(p.param); });
 
 struct PngDamage {
     const char* name;

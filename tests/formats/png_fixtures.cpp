@@ -28,13 +28,13 @@ int Channels(int colorType) {
 }
 
 // A sample value that varies over the picture and uses the whole range.
-uint32_t Sample(const PngSpec& spec, int x, int y, int channel) {
+uint32_t Sample(const PngRecipe& recipe, int x, int y, int channel) {
     const uint32_t seed = uint32_t(x * 4099 + y * 8191 + channel * 12345 + x * y * 31);
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-        const uint32_t entries = spec.bitDepth == 8 ? 200u : (1u << spec.bitDepth);
+    if (recipe.colorType == PNG_COLOR_TYPE_PALETTE) {
+        const uint32_t entries = recipe.bitDepth == 8 ? 200u : (1u << recipe.bitDepth);
         return seed % entries;
     }
-    return seed & ((1u << spec.bitDepth) - 1);
+    return seed & ((1u << recipe.bitDepth) - 1);
 }
 
 uint32_t To8(uint32_t value, int bitDepth) {
@@ -69,7 +69,7 @@ void Flush(png_structp) {}
 }
 void OnWarning(png_structp, png_const_charp) {}
 
-bool WritePng(const PngSpec& spec, std::vector<std::vector<uint8_t>>& rows,
+bool WritePng(const PngRecipe& recipe, std::vector<std::vector<uint8_t>>& rows,
               const std::vector<png_color>& palette, const std::vector<png_byte>& paletteAlpha,
               const png_color_16& transparent, QByteArray& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
@@ -80,12 +80,12 @@ bool WritePng(const PngSpec& spec, std::vector<std::vector<uint8_t>>& rows,
     bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
         png_set_write_fn(png, &out, &AppendToByteArray, &Flush);
-        png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth,
-                     spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        png_set_IHDR(png, info, png_uint_32(recipe.width), png_uint_32(recipe.height), recipe.bitDepth,
+                     recipe.colorType, recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (!palette.empty())
             png_set_PLTE(png, info, palette.data(), int(palette.size()));
-        if (spec.transparency) {
+        if (recipe.transparency) {
             png_set_tRNS(png, info, paletteAlpha.empty() ? nullptr : paletteAlpha.data(),
                          int(paletteAlpha.size()), &transparent);
         }
@@ -100,68 +100,68 @@ bool WritePng(const PngSpec& spec, std::vector<std::vector<uint8_t>>& rows,
 
 } // namespace
 
-std::string PngSpecName(const PngSpec& spec) {
+std::string PngRecipeName(const PngRecipe& recipe) {
     static const char* const Names[] = {"Grey", "?", "Rgb", "Palette", "GreyAlpha", "?", "Rgba"};
     std::ostringstream out;
-    out << Names[spec.colorType] << spec.bitDepth << (spec.interlaced ? "Adam7" : "")
-        << (spec.transparency ? "Trns" : "") << "_" << spec.width << "x" << spec.height;
+    out << Names[recipe.colorType] << recipe.bitDepth << (recipe.interlaced ? "Adam7" : "")
+        << (recipe.transparency ? "Trns" : "") << "_" << recipe.width << "x" << recipe.height;
     return out.str();
 }
 
-void PrintTo(const PngSpec& spec, std::ostream* os) {
-    *os << PngSpecName(spec);
+void PrintTo(const PngRecipe& recipe, std::ostream* os) {
+    *os << PngRecipeName(recipe);
 }
 
-PngFixture MakePng(const PngSpec& spec) {
+PngFixture MakePng(const PngRecipe& recipe) {
     PngFixture fixture;
-    const int channels = Channels(spec.colorType);
-    const bool palette = spec.colorType == PNG_COLOR_TYPE_PALETTE;
+    const int channels = Channels(recipe.colorType);
+    const bool palette = recipe.colorType == PNG_COLOR_TYPE_PALETTE;
     std::vector<png_color> colours;
     std::vector<png_byte> alphas;
     if (palette) {
-        const int entries = spec.bitDepth == 8 ? 200 : (1 << spec.bitDepth);
+        const int entries = recipe.bitDepth == 8 ? 200 : (1 << recipe.bitDepth);
         for (int i = 0; i < entries; ++i) {
-            const PaletteEntry e = PaletteColour(i, spec.transparency);
+            const PaletteEntry e = PaletteColour(i, recipe.transparency);
             colours.push_back({e.r, e.g, e.b});
-            if (spec.transparency && i < 5)
+            if (recipe.transparency && i < 5)
                 alphas.push_back(e.a);
         }
     }
     // The transparent colour of grey and RGB pictures: the colour of (1, 0).
     png_color_16 key{};
-    if (spec.transparency && !palette) {
-        key.gray = png_uint_16(Sample(spec, 1, 0, 0));
-        key.red = png_uint_16(Sample(spec, 1, 0, 0));
-        key.green = png_uint_16(Sample(spec, 1, 0, 1));
-        key.blue = png_uint_16(Sample(spec, 1, 0, 2));
+    if (recipe.transparency && !palette) {
+        key.gray = png_uint_16(Sample(recipe, 1, 0, 0));
+        key.red = png_uint_16(Sample(recipe, 1, 0, 0));
+        key.green = png_uint_16(Sample(recipe, 1, 0, 1));
+        key.blue = png_uint_16(Sample(recipe, 1, 0, 2));
     }
 
-    fixture.expected = QImage(spec.width, spec.height, QImage::Format_ARGB32);
-    const int bitsPerRow = spec.width * channels * spec.bitDepth;
-    std::vector<std::vector<uint8_t>> rows(std::size_t(spec.height),
+    fixture.expected = QImage(recipe.width, recipe.height, QImage::Format_ARGB32);
+    const int bitsPerRow = recipe.width * channels * recipe.bitDepth;
+    std::vector<std::vector<uint8_t>> rows(std::size_t(recipe.height),
                                            std::vector<uint8_t>(std::size_t((bitsPerRow + 7) / 8), 0));
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < recipe.height; ++y) {
         auto* expectedRow = reinterpret_cast<uint32_t*>(fixture.expected.scanLine(y));
         int bit = 0;
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < recipe.width; ++x) {
             std::array<uint32_t, 4> s{};
             for (int c = 0; c < channels; ++c) {
-                s[std::size_t(c)] = Sample(spec, x, y, c);
+                s[std::size_t(c)] = Sample(recipe, x, y, c);
                 uint8_t* row = rows[std::size_t(y)].data();
-                if (spec.bitDepth == 16) {
+                if (recipe.bitDepth == 16) {
                     row[bit / 8] = uint8_t(s[std::size_t(c)] >> 8);
                     row[bit / 8 + 1] = uint8_t(s[std::size_t(c)] & 0xff);
                 } else {
                     // Samples narrower than a byte are packed from the high bits.
-                    row[bit / 8] |= uint8_t(s[std::size_t(c)] << (8 - spec.bitDepth - bit % 8));
+                    row[bit / 8] |= uint8_t(s[std::size_t(c)] << (8 - recipe.bitDepth - bit % 8));
                 }
-                bit += spec.bitDepth;
+                bit += recipe.bitDepth;
             }
-            const int d = spec.bitDepth;
+            const int d = recipe.bitDepth;
             uint32_t argb = 0;
-            switch (spec.colorType) {
+            switch (recipe.colorType) {
             case PNG_COLOR_TYPE_GRAY: {
-                const uint32_t alpha = spec.transparency && s[0] == key.gray ? 0 : 255;
+                const uint32_t alpha = recipe.transparency && s[0] == key.gray ? 0 : 255;
                 argb = Argb(alpha, To8(s[0], d), To8(s[0], d), To8(s[0], d));
                 break;
             }
@@ -170,7 +170,7 @@ PngFixture MakePng(const PngSpec& spec) {
                 break;
             case PNG_COLOR_TYPE_RGB: {
                 const bool keyed =
-                    spec.transparency && s[0] == key.red && s[1] == key.green && s[2] == key.blue;
+                    recipe.transparency && s[0] == key.red && s[1] == key.green && s[2] == key.blue;
                 argb = Argb(keyed ? 0 : 255, To8(s[0], d), To8(s[1], d), To8(s[2], d));
                 break;
             }
@@ -178,7 +178,7 @@ PngFixture MakePng(const PngSpec& spec) {
                 argb = Argb(To8(s[3], d), To8(s[0], d), To8(s[1], d), To8(s[2], d));
                 break;
             case PNG_COLOR_TYPE_PALETTE: {
-                const PaletteEntry e = PaletteColour(int(s[0]), spec.transparency);
+                const PaletteEntry e = PaletteColour(int(s[0]), recipe.transparency);
                 argb = Argb(e.a, e.r, e.g, e.b);
                 break;
             }
@@ -186,12 +186,12 @@ PngFixture MakePng(const PngSpec& spec) {
             expectedRow[x] = argb;
         }
     }
-    if (!WritePng(spec, rows, colours, alphas, key, fixture.bytes))
+    if (!WritePng(recipe, rows, colours, alphas, key, fixture.bytes))
         fixture.bytes.clear();
     return fixture;
 }
 
-std::vector<PngSpec> AllPngVariants() {
+std::vector<PngRecipe> AllPngVariants() {
     struct Kind {
         int colorType;
         std::vector<int> depths;
@@ -202,23 +202,23 @@ std::vector<PngSpec> AllPngVariants() {
         {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},  {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
         {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}, false},
     };
-    std::vector<PngSpec> specs;
+    std::vector<PngRecipe> recipes;
     for (const Kind& kind : kinds) {
         for (int depth : kind.depths) {
             for (bool interlaced : {false, true}) {
                 for (bool trns : {false, true}) {
                     if (trns && !kind.takesTrns)
                         continue;
-                    specs.push_back({kind.colorType, depth, interlaced, trns, 13, 11});
+                    recipes.push_back({kind.colorType, depth, interlaced, trns, 13, 11});
                 }
             }
         }
     }
     // Pictures smaller than an Adam7 block leave some passes empty.
-    specs.push_back({PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, 1, 1});
-    specs.push_back({PNG_COLOR_TYPE_GRAY, 1, true, false, 3, 2});
-    specs.push_back({PNG_COLOR_TYPE_PALETTE, 4, true, true, 9, 1});
-    return specs;
+    recipes.push_back({PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, 1, 1});
+    recipes.push_back({PNG_COLOR_TYPE_GRAY, 1, true, false, 3, 2});
+    recipes.push_back({PNG_COLOR_TYPE_PALETTE, 4, true, true, 9, 1});
+    return recipes;
 }
 
 std::vector<PngChunk> PngChunks(const QByteArray& bytes) {

@@ -14,7 +14,7 @@
 
 namespace vistrel::formats::testing {
 
-struct PngSpec {
+struct PngRecipe {
     int colorType = 0; // PNG_COLOR_TYPE_*
     int bitDepth = 8;
     bool interlaced = false;
@@ -22,18 +22,18 @@ struct PngSpec {
     int width = 13;
     int height = 11;
 };
-std::string PngSpecName(const PngSpec& spec);
-void PrintTo(const PngSpec& spec, std::ostream* os);
+std::string PngRecipeName(const PngRecipe& recipe);
+void PrintTo(const PngRecipe& recipe, std::ostream* os);
 
 struct PngFixture {
     QByteArray bytes;
     QImage expected; // ARGB32, straight alpha
 };
-PngFixture MakePng(const PngSpec& spec);
+PngFixture MakePng(const PngRecipe& recipe);
 
 // Every colour type with every bit depth it allows, plain and interlaced, and
 // with tRNS where the colour type takes one.
-std::vector<PngSpec> AllPngVariants();
+std::vector<PngRecipe> AllPngVariants();
 
 struct PngChunk {
     std::string type;

@@ -15,19 +15,19 @@
 namespace vistrel::formats::testing {
 namespace {
 
-std::vector<TiffSpec> TiffVariants() {
-    std::vector<TiffSpec> specs;
+std::vector<TiffRecipe> TiffVariants() {
+    std::vector<TiffRecipe> recipes;
     for (int compression :
          {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS}) {
         for (TiffKind kind : {TiffKind::Rgb, TiffKind::RgbaStraight, TiffKind::RgbaPremultiplied,
                               TiffKind::Grey, TiffKind::GreyWhiteIsZero, TiffKind::Palette, TiffKind::Cmyk}) {
-            TiffSpec spec;
-            spec.kind = kind;
-            spec.compression = compression;
-            specs.push_back(spec);
+            TiffRecipe recipe;
+            recipe.kind = kind;
+            recipe.compression = compression;
+            recipes.push_back(recipe);
         }
     }
-    auto add = [&specs](TiffSpec spec) { specs.push_back(spec); };
+    auto add = [&recipes](TiffRecipe recipe) { recipes.push_back(recipe); };
     // Layouts: one strip, tiles with partial tiles at the edges, planes.
     add({TiffKind::Rgb, 8, COMPRESSION_LZW, 23});
     add({TiffKind::Rgb, 8, COMPRESSION_NONE, 23});
@@ -66,10 +66,10 @@ std::vector<TiffSpec> TiffVariants() {
     add({TiffKind::Rgb, 16, COMPRESSION_NONE, 16, false, ORIENTATION_TOPLEFT, 1, 2048, 300});
     add({TiffKind::Palette, 8, COMPRESSION_LZW, 0, false, ORIENTATION_BOTLEFT, 1, 2048, 300});
     add({TiffKind::Rgb, 8, COMPRESSION_LZW, 16, false, ORIENTATION_TOPLEFT, 1, 2048, 300});
-    return specs;
+    return recipes;
 }
 
-class TiffVariantTest : public ::testing::TestWithParam<TiffSpec> {};
+class TiffVariantTest : public ::testing::TestWithParam<TiffRecipe> {};
 
 TEST_P(TiffVariantTest, AgreesWithLibtiffsRgbaReader) {
     const TiffFixture fixture = MakeTiff(GetParam());
@@ -89,20 +89,20 @@ TEST_P(TiffVariantTest, AgreesWithLibtiffsRgbaReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffVariantTest, ::testing::ValuesIn(TiffVariants()),
-                         [](const auto& p) { return TiffSpecName(p.param); });
+                         [](const auto& p) { return TiffRecipeName(p.param); });
 
 // Variants whose pixels follow from the samples written (the others are
 // checked against libtiff only).
-std::vector<TiffSpec> VariantsWithExpectedPixels() {
-    std::vector<TiffSpec> specs;
-    for (const TiffSpec& spec : TiffVariants()) {
-        if (HasExpectedPixels(spec))
-            specs.push_back(spec);
+std::vector<TiffRecipe> VariantsWithExpectedPixels() {
+    std::vector<TiffRecipe> recipes;
+    for (const TiffRecipe& recipe : TiffVariants()) {
+        if (HasExpectedPixels(recipe))
+            recipes.push_back(recipe);
     }
-    return specs;
+    return recipes;
 }
 
-class TiffWrittenPixelsTest : public ::testing::TestWithParam<TiffSpec> {};
+class TiffWrittenPixelsTest : public ::testing::TestWithParam<TiffRecipe> {};
 
 TEST_P(TiffWrittenPixelsTest, DecodesToThePixelsWritten) {
     const TiffFixture fixture = MakeTiff(GetParam());
@@ -114,12 +114,12 @@ TEST_P(TiffWrittenPixelsTest, DecodesToThePixelsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffWrittenPixelsTest, ::testing::ValuesIn(VariantsWithExpectedPixels()),
-                         [](const auto& p) { return TiffSpecName(p.param); });
+                         [](const auto& p) { return TiffRecipeName(p.param); });
 
 // libtiff writes the directory after the pixels: every prefix that cuts into
 // the data or the directory is refused. A prefix that only loses the tail of
 // the directory (the next-directory link) may still give the whole picture.
-class TiffTruncationTest : public ::testing::TestWithParam<TiffSpec> {};
+class TiffTruncationTest : public ::testing::TestWithParam<TiffRecipe> {};
 
 TEST_P(TiffTruncationTest, EveryPrefixGivesAnErrorOrTheWholePicture) {
     const TiffFixture fixture = MakeTiff(GetParam());
@@ -145,12 +145,12 @@ TEST_P(TiffTruncationTest, EveryPrefixGivesAnErrorOrTheWholePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     SmallFixtures, TiffTruncationTest,
-    ::testing::Values(TiffSpec{TiffKind::Rgb, 8, COMPRESSION_LZW, 3, false, 1, 1, 9, 7},
-                      TiffSpec{TiffKind::Palette, 8, COMPRESSION_NONE, 0, false, 1, 1, 9, 7},
-                      TiffSpec{TiffKind::Grey, 8, COMPRESSION_NONE, 3, false, 1, 1, 9, 7},
-                      TiffSpec{TiffKind::Bilevel, 1, COMPRESSION_CCITTFAX4, 7, false, 1, 1, 40, 9},
-                      TiffSpec{TiffKind::Rgb, 16, COMPRESSION_ADOBE_DEFLATE, 2, false, 1, 1, 9, 7}),
-    [](const auto& p) { return TiffSpecName(p.param); });
+    ::testing::Values(TiffRecipe{TiffKind::Rgb, 8, COMPRESSION_LZW, 3, false, 1, 1, 9, 7},
+                      TiffRecipe{TiffKind::Palette, 8, COMPRESSION_NONE, 0, false, 1, 1, 9, 7},
+                      TiffRecipe{TiffKind::Grey, 8, COMPRESSION_NONE, 3, false, 1, 1, 9, 7},
+                      TiffRecipe{TiffKind::Bilevel, 1, COMPRESSION_CCITTFAX4, 7, false, 1, 1, 40, 9},
+                      TiffRecipe{TiffKind::Rgb, 16, COMPRESSION_ADOBE_DEFLATE, 2, false, 1, 1, 9, 7}),
+    [](const auto& p) { return TiffRecipeName(p.param); });
 
 TEST(TiffTruncation, DataCutShortWithTheDirectoryIntactIsAStreamReadError) {
     // Move the data past the end by rewriting the first strip's offset.
@@ -253,7 +253,7 @@ TEST(TiffLimits, AnUnreadableSampleDepthIsRefused) {
     EXPECT_EQ(outcome.message.toStdString(), "Cannot load image. Invalid or unexpected TIFF image format.");
 }
 
-class TiffProgressTest : public ::testing::TestWithParam<TiffSpec> {};
+class TiffProgressTest : public ::testing::TestWithParam<TiffRecipe> {};
 
 TEST_P(TiffProgressTest, ReportsStartingRunningEndingInOrder) {
     const TiffFixture fixture = MakeTiff(GetParam());
@@ -267,10 +267,10 @@ TEST_P(TiffProgressTest, ReportsStartingRunningEndingInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothReaders, TiffProgressTest,
-    ::testing::Values(TiffSpec{TiffKind::Rgb, 8, COMPRESSION_LZW, 4, false, 1, 1, 30, 200},
-                      TiffSpec{TiffKind::Cmyk, 8, COMPRESSION_LZW, 4, false, 1, 1, 30, 200},
-                      TiffSpec{TiffKind::Rgb, 16, COMPRESSION_NONE, 16, false, 1, 1, 2048, 300}),
-    [](const auto& p) { return TiffSpecName(p.param); });
+    ::testing::Values(TiffRecipe{TiffKind::Rgb, 8, COMPRESSION_LZW, 4, false, 1, 1, 30, 200},
+                      TiffRecipe{TiffKind::Cmyk, 8, COMPRESSION_LZW, 4, false, 1, 1, 30, 200},
+                      TiffRecipe{TiffKind::Rgb, 16, COMPRESSION_NONE, 16, false, 1, 1, 2048, 300}),
+    [](const auto& p) { return TiffRecipeName(p.param); });
 
 TEST(TiffRows, UnpremultiplyingThenPremultiplyingGivesTheValueBack) {
     for (uint32_t alpha = 1; alpha < 256; ++alpha) {

@@ -97,11 +97,11 @@ int SamplesOf(TiffKind kind) {
     }
 }
 
-uint32_t SampleValue(const TiffSpec& spec, int x, int y, int channel) {
+uint32_t SampleValue(const TiffRecipe& recipe, int x, int y, int channel) {
     const uint32_t seed = uint32_t(x * 4099 + y * 8191 + channel * 12345 + x * y * 31);
-    if (spec.kind == TiffKind::Bilevel)
+    if (recipe.kind == TiffKind::Bilevel)
         return ((x / 3 + y / 2) % 3 == 0) ? 1 : 0;
-    return seed & ((uint32_t(1) << spec.bitsPerSample) - 1);
+    return seed & ((uint32_t(1) << recipe.bitsPerSample) - 1);
 }
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -110,51 +110,51 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 
 } // namespace
 
-bool HasExpectedPixels(const TiffSpec& spec) {
-    const int bits = spec.kind == TiffKind::Bilevel ? 1 : spec.bitsPerSample;
+bool HasExpectedPixels(const TiffRecipe& recipe) {
+    const int bits = recipe.kind == TiffKind::Bilevel ? 1 : recipe.bitsPerSample;
     // Straight alpha in separate planes goes through libtiff's RGBA reader,
     // which premultiplies: a step of one may be lost there.
-    return bits <= 8 && spec.kind != TiffKind::Cmyk && spec.kind != TiffKind::RgbaPremultiplied &&
-           spec.compression != COMPRESSION_JPEG && spec.orientation == ORIENTATION_TOPLEFT &&
-           !(spec.kind == TiffKind::RgbaStraight && spec.planarSeparate);
+    return bits <= 8 && recipe.kind != TiffKind::Cmyk && recipe.kind != TiffKind::RgbaPremultiplied &&
+           recipe.compression != COMPRESSION_JPEG && recipe.orientation == ORIENTATION_TOPLEFT &&
+           !(recipe.kind == TiffKind::RgbaStraight && recipe.planarSeparate);
 }
 
-std::string TiffSpecName(const TiffSpec& spec) {
+std::string TiffRecipeName(const TiffRecipe& recipe) {
     static const char* const Kinds[] = {
         "Rgb", "RgbaStraight", "RgbaPremultiplied", "Grey", "GreyWhiteIsZero", "Palette", "Cmyk", "Bilevel"};
     std::ostringstream out;
-    out << Kinds[int(spec.kind)] << spec.bitsPerSample << "_c" << spec.compression
-        << (spec.rowsPerStrip == 0 ? std::string("_tiled") : "_rps" + std::to_string(spec.rowsPerStrip))
-        << (spec.planarSeparate ? "_planar" : "") << "_o" << spec.orientation
-        << (spec.predictor != 1 ? "_pred" + std::to_string(spec.predictor) : "") << "_" << spec.width << "x"
-        << spec.height;
+    out << Kinds[int(recipe.kind)] << recipe.bitsPerSample << "_c" << recipe.compression
+        << (recipe.rowsPerStrip == 0 ? std::string("_tiled") : "_rps" + std::to_string(recipe.rowsPerStrip))
+        << (recipe.planarSeparate ? "_planar" : "") << "_o" << recipe.orientation
+        << (recipe.predictor != 1 ? "_pred" + std::to_string(recipe.predictor) : "") << "_" << recipe.width << "x"
+        << recipe.height;
     return out.str();
 }
 
-void PrintTo(const TiffSpec& spec, std::ostream* os) {
-    *os << TiffSpecName(spec);
+void PrintTo(const TiffRecipe& recipe, std::ostream* os) {
+    *os << TiffRecipeName(recipe);
 }
 
-TiffFixture MakeTiff(const TiffSpec& spec) {
+TiffFixture MakeTiff(const TiffRecipe& recipe) {
     TiffFixture fixture;
     MemoryFile file;
     TIFF* tif = OpenMemory(file, "w");
     if (!tif)
         return fixture;
-    const int samples = SamplesOf(spec.kind);
-    const int bits = spec.kind == TiffKind::Bilevel ? 1 : spec.bitsPerSample;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(spec.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(spec.height));
+    const int samples = SamplesOf(recipe.kind);
+    const int bits = recipe.kind == TiffKind::Bilevel ? 1 : recipe.bitsPerSample;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(recipe.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(recipe.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(spec.compression));
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(recipe.compression));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(recipe.orientation));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
-                 uint16_t(spec.planarSeparate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
-    if (spec.predictor != 1)
-        TIFFSetField(tif, TIFFTAG_PREDICTOR, uint16_t(spec.predictor));
+                 uint16_t(recipe.planarSeparate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    if (recipe.predictor != 1)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, uint16_t(recipe.predictor));
     uint16_t photometric = PHOTOMETRIC_RGB;
-    switch (spec.kind) {
+    switch (recipe.kind) {
     case TiffKind::Grey:
         photometric = PHOTOMETRIC_MINISBLACK;
         break;
@@ -172,15 +172,15 @@ TiffFixture MakeTiff(const TiffSpec& spec) {
         break;
     }
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    if (spec.kind == TiffKind::RgbaStraight || spec.kind == TiffKind::RgbaPremultiplied) {
+    if (recipe.kind == TiffKind::RgbaStraight || recipe.kind == TiffKind::RgbaPremultiplied) {
         const uint16_t extra =
-            spec.kind == TiffKind::RgbaStraight ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+            recipe.kind == TiffKind::RgbaStraight ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
     }
     const int entries = 1 << bits;
     const auto paletteSize = static_cast<std::size_t>(entries);
     std::vector<uint16_t> red(paletteSize), green(paletteSize), blue(paletteSize);
-    if (spec.kind == TiffKind::Palette) {
+    if (recipe.kind == TiffKind::Palette) {
         for (int i = 0; i < entries; ++i) {
             red[std::size_t(i)] = uint16_t(((i * 37) & 0xff) * 257);
             green[std::size_t(i)] = uint16_t(((i * 91 + 7) & 0xff) * 257);
@@ -188,29 +188,29 @@ TiffFixture MakeTiff(const TiffSpec& spec) {
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
-    if (spec.rowsPerStrip == 0) {
+    if (recipe.rowsPerStrip == 0) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
         TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.rowsPerStrip));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(recipe.rowsPerStrip));
     }
 
     // The whole picture, one plane after another when planar.
-    const int planes = spec.planarSeparate ? samples : 1;
-    const int perPixel = spec.planarSeparate ? 1 : samples;
-    const std::size_t rowBytes = (std::size_t(spec.width) * std::size_t(perPixel * bits) + 7) / 8;
+    const int planes = recipe.planarSeparate ? samples : 1;
+    const int perPixel = recipe.planarSeparate ? 1 : samples;
+    const std::size_t rowBytes = (std::size_t(recipe.width) * std::size_t(perPixel * bits) + 7) / 8;
     std::vector<std::vector<uint8_t>> planeData(std::size_t(planes),
-                                                std::vector<uint8_t>(rowBytes * std::size_t(spec.height), 0));
+                                                std::vector<uint8_t>(rowBytes * std::size_t(recipe.height), 0));
     for (int plane = 0; plane < planes; ++plane) {
-        for (int y = 0; y < spec.height; ++y) {
+        for (int y = 0; y < recipe.height; ++y) {
             uint8_t* row = planeData[std::size_t(plane)].data() + rowBytes * std::size_t(y);
             std::size_t bit = 0;
-            for (int x = 0; x < spec.width; ++x) {
+            for (int x = 0; x < recipe.width; ++x) {
                 for (int c = 0; c < perPixel; ++c) {
-                    uint32_t v = SampleValue(spec, x, y, spec.planarSeparate ? plane : c);
-                    const int channel = spec.planarSeparate ? plane : c;
-                    if (spec.kind == TiffKind::RgbaPremultiplied && channel < 3) {
-                        const uint32_t a = SampleValue(spec, x, y, 3);
+                    uint32_t v = SampleValue(recipe, x, y, recipe.planarSeparate ? plane : c);
+                    const int channel = recipe.planarSeparate ? plane : c;
+                    if (recipe.kind == TiffKind::RgbaPremultiplied && channel < 3) {
+                        const uint32_t a = SampleValue(recipe, x, y, 3);
                         v = (a * v + 127) / 255;
                     }
                     if (bits == 16) {
@@ -224,16 +224,16 @@ TiffFixture MakeTiff(const TiffSpec& spec) {
         }
     }
     bool ok = true;
-    if (spec.rowsPerStrip == 0) {
+    if (recipe.rowsPerStrip == 0) {
         const tmsize_t tileBytes = TIFFTileSize(tif);
         std::vector<uint8_t> tile(static_cast<std::size_t>(tileBytes));
         const std::size_t bytesPerPixel = std::size_t(perPixel * bits / 8);
         for (int plane = 0; plane < planes && ok; ++plane) {
-            for (int ty = 0; ty < spec.height && ok; ty += 16) {
-                for (int tx = 0; tx < spec.width && ok; tx += 16) {
+            for (int ty = 0; ty < recipe.height && ok; ty += 16) {
+                for (int tx = 0; tx < recipe.width && ok; tx += 16) {
                     std::fill(tile.begin(), tile.end(), 0);
-                    for (int y = ty; y < std::min(ty + 16, spec.height); ++y) {
-                        const int count = std::min(16, spec.width - tx);
+                    for (int y = ty; y < std::min(ty + 16, recipe.height); ++y) {
+                        const int count = std::min(16, recipe.width - tx);
                         std::memcpy(tile.data() + std::size_t(y - ty) * 16 * bytesPerPixel,
                                     planeData[std::size_t(plane)].data() + rowBytes * std::size_t(y) +
                                         std::size_t(tx) * bytesPerPixel,
@@ -245,7 +245,7 @@ TiffFixture MakeTiff(const TiffSpec& spec) {
         }
     } else {
         for (int plane = 0; plane < planes && ok; ++plane) {
-            for (int y = 0; y < spec.height && ok; ++y)
+            for (int y = 0; y < recipe.height && ok; ++y)
                 ok = TIFFWriteScanline(tif, planeData[std::size_t(plane)].data() + rowBytes * std::size_t(y),
                                        uint32_t(y), uint16_t(plane)) >= 0;
         }
@@ -257,15 +257,15 @@ TiffFixture MakeTiff(const TiffSpec& spec) {
     fixture.bytes = file.bytes;
 
     // Expected pixels where they follow from the samples alone.
-    if (!HasExpectedPixels(spec))
+    if (!HasExpectedPixels(recipe))
         return fixture;
-    fixture.expected = QImage(spec.width, spec.height, QImage::Format_ARGB32);
+    fixture.expected = QImage(recipe.width, recipe.height, QImage::Format_ARGB32);
     const uint32_t maxValue = (uint32_t(1) << bits) - 1;
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < recipe.height; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(fixture.expected.scanLine(y));
-        for (int x = 0; x < spec.width; ++x) {
-            auto s = [&](int c) { return SampleValue(spec, x, y, c); };
-            switch (spec.kind) {
+        for (int x = 0; x < recipe.width; ++x) {
+            auto s = [&](int c) { return SampleValue(recipe, x, y, c); };
+            switch (recipe.kind) {
             case TiffKind::Rgb:
                 out[x] = Argb(255, s(0), s(1), s(2));
                 break;

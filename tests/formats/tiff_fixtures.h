@@ -16,7 +16,7 @@ namespace vistrel::formats::testing {
 
 enum class TiffKind { Rgb, RgbaStraight, RgbaPremultiplied, Grey, GreyWhiteIsZero, Palette, Cmyk, Bilevel };
 
-struct TiffSpec {
+struct TiffRecipe {
     TiffKind kind = TiffKind::Rgb;
     int bitsPerSample = 8;
     int compression = 1;  // COMPRESSION_*
@@ -27,8 +27,8 @@ struct TiffSpec {
     int width = 37;
     int height = 23;
 };
-std::string TiffSpecName(const TiffSpec& spec);
-void PrintTo(const TiffSpec& spec, std::ostream* os);
+std::string TiffRecipeName(const TiffRecipe& recipe);
+void PrintTo(const TiffRecipe& recipe, std::ostream* os);
 
 struct TiffFixture {
     QByteArray bytes;
@@ -37,9 +37,9 @@ struct TiffFixture {
     // grey, RGB, straight RGBA, palette, bilevel); null otherwise.
     QImage expected;
 };
-TiffFixture MakeTiff(const TiffSpec& spec);
+TiffFixture MakeTiff(const TiffRecipe& recipe);
 // Whether MakeTiff gives expected pixels for this variant.
-bool HasExpectedPixels(const TiffSpec& spec);
+bool HasExpectedPixels(const TiffRecipe& recipe);
 
 // libtiff's RGBA reader, top-left first (TIFFReadRGBAImageOriented, stopping
 // at the first error): the ABGR pixels, alpha premultiplied. Nothing when

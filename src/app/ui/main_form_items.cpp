@@ -16,7 +16,7 @@ namespace {
 
 QString text(const char* s) { return QString::fromUtf8(s); }
 
-struct ItemSpec {
+struct ItemDesign {
     const char* name;
     const char* caption;
     const char* hint; // empty: the caption serves as hint
@@ -25,7 +25,7 @@ struct ItemSpec {
 
 // Every item of the window. Several items may run one command; each item is
 // its own action so that each keeps its own caption, mark and visibility.
-const ItemSpec itemSpecs[] = {
+const ItemDesign itemDesigns[] = {
     // File menu
     {"TBItem73", "Select a home folder", "Choose a new home folder", "home"},
     {"TBItem132", "Batch process selected images...", "Batch process selected images", "batch"},
@@ -192,8 +192,8 @@ QAction* TMainForm::newItem(const QString& name, const QString& caption, const Q
 }
 
 void TMainForm::createItems() {
-    for (const ItemSpec& spec : itemSpecs)
-        newItem(text(spec.name), text(spec.caption), text(spec.hint), text(spec.icon));
+    for (const ItemDesign& design : itemDesigns)
+        newItem(text(design.name), text(design.caption), text(design.hint), text(design.icon));
 
     auto check = [this](const char* name, bool marked) {
         QAction* a = m_items.value(text(name));
