@@ -1,29 +1,30 @@
-#include "app/ui/built_in_pictures.h"
 #include "app/ui/main_form.h"
+#include "app/ui/built_in_pictures.h"
 
 #include "app/core/help/maker_links.h"
 #include "app/core/window_creation.h"
-#include "app/ui/help/help_windows.h"
 #include "app/ui/header_bar.h"
+#include "app/ui/help/help_windows.h"
 #include "app/ui/hourglass.h"
-#include "viewer/core/picture_load_queue.h"
-#include "browser/ui/folder_password_dialog.h"
 #include "app/ui/screen_metrics.h"
 #include "app/ui/vistrel_application.h"
 #include "browser/core/drive_space.h"
-#include "formats/jpeg/jpeg_reader.h"
 #include "browser/core/scrambler.h"
-#include "settings/core/folder_password_key.h"
 #include "browser/ui/file_list_view.h"
+#include "browser/ui/folder_password_dialog.h"
+#include "formats/jpeg/jpeg_reader.h"
+#include "settings/core/folder_password_key.h"
 #include "settings/core/settings_store.h"
+#include "viewer/core/picture_load_queue.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QSplitterHandle>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -38,7 +39,9 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     if (!m_env.trayAvailable)
         m_env.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!m_env.directoryExists)
-        m_env.directoryExists = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+        m_env.directoryExists = [](const QString& path) {
+            return !path.isEmpty() && QFileInfo(path).isDir();
+        };
     if (!m_env.driveSpace)
         m_env.driveSpace = std::make_shared<SystemDriveSpace>();
     if (m_env.webSiteAddress.isEmpty())
@@ -69,14 +72,32 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
 
-QAction* TMainForm::item(const QString& name) const { return m_items.value(name); }
-QWidget* TMainForm::control(const QString& name) const { return m_controls.value(name); }
-QMenu* TMainForm::menu(const QString& name) const { return m_menus.value(name); }
-QLabel* TMainForm::statusPanel(int index) const { return (index >= 0 && index < 3) ? m_statusPanels[index] : nullptr; }
+QAction* TMainForm::item(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+QWidget* TMainForm::control(const QString& name) const {
+    return findChild<QWidget*>(name);
+}
+
+QMenu* TMainForm::menu(const QString& name) const {
+    if (const QAction* a = item(name); a && a->menu())
+        return a->menu();
+    return findChild<QMenu*>(name);
+}
+
+QLabel* TMainForm::statusPanel(int index) const {
+    const StatusBarControls& status = m_ui.status;
+    QLabel* const panels[3] = {status.sbPanel1, status.sbPanel2, status.sbPanel3};
+    return (index >= 0 && index < 3) ? panels[index] : nullptr;
+}
+
 HeaderBar* TMainForm::headerBar(const QString& name) const {
-    return qobject_cast<HeaderBar*>(m_controls.value(name));
+    return findChild<HeaderBar*>(name);
 }
 
 void TMainForm::FormCreate() {
@@ -121,8 +142,8 @@ void TMainForm::FormShow() {
         m_state.StartupRestore = false;
     hideWhatThisReleaseDoesNotOffer();
     const bool hints = showHint();
-    m_items.value(QStringLiteral("TBItem45"))->setChecked(hints);
-    m_items.value(QStringLiteral("TBItem44"))->setChecked(hints);
+    m_ui.items.TBItem45->setChecked(hints);
+    m_ui.items.TBItem44->setChecked(hints);
     m_windowShowHint = hints;
     // Sizes are applied once the layout has given the splitters their room.
     if (centralWidget()->layout())
@@ -132,22 +153,23 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::hideWhatThisReleaseDoesNotOffer() {
-    for (const char* name : {"TBItem132", "TBItem125", "TBItem159", "TBItem164", "TBItem171", "TBItem134", "TBItem135",
-                             "TBItem163", "TBItem183"})
-        m_items.value(QString::fromLatin1(name))->setVisible(false);
-    m_controls.value(QStringLiteral("PanelHotSpots"))->setVisible(false);
-    m_items.value(QStringLiteral("TBItem184"))->setVisible(false);
-    if (auto* clips = qobject_cast<QTreeWidget*>(m_controls.value(QStringLiteral("vstclips")))) {
-        clips->setContextMenuPolicy(Qt::NoContextMenu);
-        clips->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    }
-    m_controls.value(QStringLiteral("TabSet"))->setVisible(false);
-    m_items.value(QStringLiteral("TBItem144"))->setVisible(false);
-    m_items.value(QStringLiteral("TBSubmenuItem10"))->setVisible(false);
-    m_controls.value(QStringLiteral("TBToolbar8"))->setVisible(false);
+    const MainFormItems& it = m_ui.items;
+    for (QAction* a : {it.TBItem132, it.TBItem125, it.TBItem159, it.TBItem164, it.TBItem171, it.TBItem134,
+                       it.TBItem135, it.TBItem163, it.TBItem183})
+        a->setVisible(false);
+    m_ui.movie.PanelHotSpots->setVisible(false);
+    it.TBItem184->setVisible(false);
+    m_ui.movie.vstclips->setContextMenuPolicy(Qt::NoContextMenu);
+    m_ui.movie.vstclips->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_ui.side.TabSet->setVisible(false);
+    it.TBItem144->setVisible(false);
+    it.TBSubmenuItem10->setVisible(false);
+    m_ui.top.TBToolbar8->setVisible(false);
 }
 
-bool TMainForm::FormCloseQuery() { return true; }
+bool TMainForm::FormCloseQuery() {
+    return true;
+}
 
 void TMainForm::FormClose() {
     if (m_mediaTimer->isActive())
@@ -167,7 +189,9 @@ void TMainForm::FormDestroy() {
         m_mediaTimer->stop();
 }
 
-void TMainForm::ReadWorkArea() { m_state.WorkArea = m_env.screens->workArea(); }
+void TMainForm::ReadWorkArea() {
+    m_state.WorkArea = m_env.screens->workArea();
+}
 
 void TMainForm::Timer1Timer() {}
 
@@ -200,8 +224,8 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && m_minimizeToTray &&
-        m_trayIcon && m_env.trayAvailable()) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        m_minimizeToTray && m_trayIcon && m_env.trayAvailable()) {
         // Minimized to the tray: the window and its taskbar entry go away.
         QTimer::singleShot(0, this, [this] {
             if (windowState() & Qt::WindowMinimized)
@@ -213,17 +237,17 @@ void TMainForm::changeEvent(QEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (linkPictureClicked(watched, event))
         return true;
-    if (m_fileList && (watched == m_fileList->viewport() || watched == m_fileList))
+    if (m_ui.side.fvet && (watched == m_ui.side.fvet->viewport() || watched == m_ui.side.fvet))
         followFileListRightButton(event);
     // Panel sizes are followed only once first show has applied the stored ones.
     if (event->type() == QEvent::Resize && m_panelSizesApplied) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isVisible()) {
-            if (widget->objectName() == QLatin1String("PanelFolders"))
+            if (widget == m_ui.side.PanelFolders)
                 m_panelFoldersHeight = widget->height();
-            else if (widget->objectName() == QLatin1String("PanelSide"))
+            else if (widget == m_ui.side.PanelSide)
                 m_panelSideWidth = widget->width();
-            else if (widget->objectName() == QLatin1String("PanelNotes"))
+            else if (widget == m_ui.picture.PanelNotes)
                 m_panelNotesHeight = widget->height();
         }
     }
@@ -231,41 +255,43 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Exit: closes the window exactly as its title bar's close box does.
-void TMainForm::TBItem1Click() { close(); }
+void TMainForm::TBItem1Click() {
+    close();
+}
 
 void TMainForm::TBItem10Click() {
-    QAction* mark = m_items.value(QStringLiteral("TBItem10"));
+    QAction* mark = m_ui.items.TBItem10;
     mark->setChecked(!mark->isChecked());
-    m_controls.value(QStringLiteral("PanelFolders"))->setVisible(mark->isChecked());
-    m_controls.value(QStringLiteral("Splitter1"))->setVisible(mark->isChecked());
+    m_ui.side.PanelFolders->setVisible(mark->isChecked());
+    m_ui.side.Splitter1->setVisible(mark->isChecked());
 }
 
 void TMainForm::TBItem30Click() {
     if (m_state.ViewMode != 1)
         return;
-    QAction* mark = m_items.value(QStringLiteral("TBItem30"));
+    QAction* mark = m_ui.items.TBItem30;
     mark->setChecked(!mark->isChecked());
-    m_controls.value(QStringLiteral("PanelNotes"))->setVisible(mark->isChecked());
-    m_controls.value(QStringLiteral("Splitter4"))->setVisible(mark->isChecked());
+    m_ui.picture.PanelNotes->setVisible(mark->isChecked());
+    m_ui.picture.Splitter4->setVisible(mark->isChecked());
 }
 
 void TMainForm::TBItem7Click() {
-    QAction* mark = m_items.value(QStringLiteral("TBItem7"));
+    QAction* mark = m_ui.items.TBItem7;
     mark->setChecked(!mark->isChecked());
-    m_controls.value(QStringLiteral("PanelMainToolbar"))->setVisible(mark->isChecked());
+    m_ui.top.PanelMainToolbar->setVisible(mark->isChecked());
 }
 
 void TMainForm::TBItem9Click() {
-    QAction* mark = m_items.value(QStringLiteral("TBItem9"));
+    QAction* mark = m_ui.items.TBItem9;
     mark->setChecked(!mark->isChecked());
-    m_controls.value(QStringLiteral("sb"))->setVisible(mark->isChecked());
+    m_ui.status.sb->setVisible(mark->isChecked());
 }
 
 void TMainForm::TBItem45Click() {
-    QAction* mark = m_items.value(QStringLiteral("TBItem45"));
+    QAction* mark = m_ui.items.TBItem45;
     mark->setChecked(!mark->isChecked());
     setShowHint(mark->isChecked());
-    m_items.value(QStringLiteral("TBItem44"))->setChecked(mark->isChecked());
+    m_ui.items.TBItem44->setChecked(mark->isChecked());
     m_windowShowHint = showHint();
 }
 
@@ -273,9 +299,9 @@ void TMainForm::createTrayIcon() {
     m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/tray.png")), this);
     m_trayIcon->setObjectName(QStringLiteral("TrayIcon"));
     m_trayIcon->setToolTip(ApplicationTitle());
-    m_trayIcon->setContextMenu(m_trayMenu);
+    m_trayIcon->setContextMenu(m_ui.menus.TBPopupMenu1);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TMainForm::TrayIconMouseDown);
-    connect(m_trayMenu, &QMenu::aboutToShow, this, &TMainForm::TBPopupMenu1Popup);
+    connect(m_ui.menus.TBPopupMenu1, &QMenu::aboutToShow, this, &TMainForm::TBPopupMenu1Popup);
     if (m_env.trayAvailable())
         m_trayIcon->show();
 }
@@ -291,8 +317,8 @@ void TMainForm::TrayIconMouseDown(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void TMainForm::TBPopupMenu1Popup() {
-    m_items.value(QStringLiteral("TBItem90"))->setEnabled(!isVisible());
-    m_items.value(QStringLiteral("TBItem43"))->setEnabled(isVisible());
+    m_ui.items.TBItem90->setEnabled(!isVisible());
+    m_ui.items.TBItem43->setEnabled(isVisible());
 }
 
 // Show Vistrel: restore the window and bring it to the front; the first time
@@ -305,38 +331,35 @@ void TMainForm::TBItem90Click() {
     activateWindow();
 }
 
-void TMainForm::TBItem43Click() { showMinimized(); }
+void TMainForm::TBItem43Click() {
+    showMinimized();
+}
 
 void TMainForm::connectHandlers() {
     // A checkable item has already flipped its own mark when it triggers;
     // handlers invert the mark themselves, so give them the mark as it was.
-    auto on = [this](const char* name, void (TMainForm::*handler)()) {
-        QAction* a = m_items.value(QString::fromLatin1(name));
-        Q_ASSERT(a);
-        connect(a, &QAction::triggered, this, [this, a, handler] {
-            if (a->isCheckable())
-                a->setChecked(!a->isChecked());
-            (this->*handler)();
-        });
+    auto on = [this](std::initializer_list<QAction*> items, void (TMainForm::*handler)()) {
+        for (QAction* a : items) {
+            connect(a, &QAction::triggered, this, [this, a, handler] {
+                if (a->isCheckable())
+                    a->setChecked(!a->isChecked());
+                (this->*handler)();
+            });
+        }
     };
-    for (const char* name : {"TBItem1", "TBItem70", "TBItem93"})
-        on(name, &TMainForm::TBItem1Click);
-    for (const char* name : {"TBItem10", "TBItem68"})
-        on(name, &TMainForm::TBItem10Click);
-    for (const char* name : {"TBItem30", "TBItem89"})
-        on(name, &TMainForm::TBItem30Click);
-    on("TBItem7", &TMainForm::TBItem7Click);
-    on("TBItem9", &TMainForm::TBItem9Click);
-    for (const char* name : {"TBItem45", "TBItem44"})
-        on(name, &TMainForm::TBItem45Click);
-    on("TBItem90", &TMainForm::TBItem90Click);
-    on("TBItem43", &TMainForm::TBItem43Click);
-    for (const char* name : {"TBItem132", "TBItem135"})
-        on(name, &TMainForm::TBItem132Click);
-    for (const char* name : {"TBItem125", "TBItem134"})
-        on(name, &TMainForm::TBItem125Click);
-    on("TBItem183", &TMainForm::TBItem141Click);
-    on("TBItem184", &TMainForm::TBItem184Click);
+    const MainFormItems& it = m_ui.items;
+    on({it.TBItem1, it.TBItem70, it.TBItem93}, &TMainForm::TBItem1Click);
+    on({it.TBItem10, it.TBItem68}, &TMainForm::TBItem10Click);
+    on({it.TBItem30, it.TBItem89}, &TMainForm::TBItem30Click);
+    on({it.TBItem7}, &TMainForm::TBItem7Click);
+    on({it.TBItem9}, &TMainForm::TBItem9Click);
+    on({it.TBItem45, it.TBItem44}, &TMainForm::TBItem45Click);
+    on({it.TBItem90}, &TMainForm::TBItem90Click);
+    on({it.TBItem43}, &TMainForm::TBItem43Click);
+    on({it.TBItem132, it.TBItem135}, &TMainForm::TBItem132Click);
+    on({it.TBItem125, it.TBItem134}, &TMainForm::TBItem125Click);
+    on({it.TBItem183}, &TMainForm::TBItem141Click);
+    on({it.TBItem184}, &TMainForm::TBItem184Click);
 }
 
 } // namespace vistrel

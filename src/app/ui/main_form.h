@@ -2,16 +2,17 @@
 
 #include "app/core/main_window_state.h"
 #include "app/core/tick_clock.h"
-#include "viewer/core/bitmap32.h"
+#include "app/ui/main_form_parts.h"
 #include "settings/core/recent_folders.h"
 #include "settings/core/settings_target.h"
+#include "viewer/core/bitmap32.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -39,14 +40,14 @@ class ScreenMetrics;
 
 // What the main window needs from outside; tests pass their own.
 struct MainFormEnvironment {
-    ScreenMetrics* screens = nullptr;      // required
-    QString programFolder;                 // with its trailing "/"
-    QString settingsFile;                  // the settings store's file
-    std::function<bool()> trayAvailable;   // is there a notification area?
+    ScreenMetrics* screens = nullptr;    // required
+    QString programFolder;               // with its trailing "/"
+    QString settingsFile;                // the settings store's file
+    std::function<bool()> trayAvailable; // is there a notification area?
     std::function<bool(const QString&)> directoryExists;
-    std::shared_ptr<DriveSpaceSource> driveSpace; // default: the system's
-    QString webSiteAddress;                       // default: the maker's
-    QString mailAddress;                          // default: the maker's
+    std::shared_ptr<DriveSpaceSource> driveSpace;               // default: the system's
+    QString webSiteAddress;                                     // default: the maker's
+    QString mailAddress;                                        // default: the maker's
     std::shared_ptr<FolderPasswordPrompt> folderPasswordPrompt; // default: the password dialog
 };
 
@@ -61,7 +62,10 @@ public:
     // True when creation decided to start hidden with only the tray icon.
     bool startsHidden() const { return m_startsHidden; }
 
-    // A control or item by its design name, for the subsystems and for tests.
+    // The window's parts, typed.
+    const MainFormParts& parts() const { return m_ui; }
+    // A control, item or menu by its design name (its objectName), as tests
+    // and screen readers know it. A menu item's name gives its menu.
     QAction* item(const QString& name) const;
     QWidget* control(const QString& name) const;
     QMenu* menu(const QString& name) const;
@@ -69,9 +73,9 @@ public:
     QTimer* mediaTimer() const { return m_mediaTimer; }
     HeaderBar* headerBar(const QString& name) const;
     QLabel* statusPanel(int index) const; // 0, 1, 2 from the left
-    FileListView* fileList() const { return m_fileList; }
-    FolderTreeView* folderTree() const { return m_folderTree; }
-    PictureView* pictureView() const { return m_view; }
+    FileListView* fileList() const { return m_ui.side.fvet; }
+    FolderTreeView* folderTree() const { return m_ui.side.vet; }
+    PictureView* pictureView() const { return m_ui.picture.ivlarge; }
     // The hidden source bitmap: the decoded picture of the current file.
     const Bitmap32& sourceBitmap() const { return m_sourceBitmap; }
     // Picture loads run away from this thread; tests and closing wait here.
@@ -230,7 +234,7 @@ private:
     bool linkPictureClicked(QObject* watched, QEvent* event);
     bool treeHasSelection() const;
     bool treeHasFocusedNode() const;
-    void addItems(QToolBar* bar, const QStringList& names);
+    void addItems(QToolBar* bar, std::initializer_list<QAction*> entries);
     void rebuildRecentFolderMenus();
     void createTrayIcon();
     void hideWhatThisReleaseDoesNotOffer();
@@ -238,7 +242,6 @@ private:
 
     QAction* newItem(const QString& name, const QString& caption, const QString& hint = {},
                      const QString& icon = {});
-    void registerControl(QWidget* widget);
 
     MainFormEnvironment m_env;
     MainWindowState m_state;
@@ -257,25 +260,13 @@ private:
     QString m_openDialogInitialDir;
     QString m_saveDialogInitialDir;
 
-    QHash<QString, QAction*> m_items;
-    QHash<QString, QWidget*> m_controls;
-    QHash<QString, QMenu*> m_menus;
-
-    GripSplitter* m_sideSplitter = nullptr;    // PanelSmall | client, bar Splitter2
-    GripSplitter* m_foldersSplitter = nullptr; // PanelFolders | files, bar Splitter1
-    GripSplitter* m_mainSplitter = nullptr;    // PanelSide | picture, bar Splitter3
-    GripSplitter* m_notesSplitter = nullptr;   // ivlarge | PanelNotes, bar Splitter4
-    QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
+    MainFormParts m_ui;
     QSystemTrayIcon* m_trayIcon = nullptr;
-    QMenu* m_trayMenu = nullptr;
     QTimer* m_mediaTimer = nullptr;
-    FileListView* m_fileList = nullptr;
-    FolderTreeView* m_folderTree = nullptr;
     int m_tabIndex = 0;
 
     // The viewer
-    PictureView* m_view = nullptr; // ivlarge
-    Bitmap32 m_sourceBitmap;       // Src's bitmap
+    Bitmap32 m_sourceBitmap; // Src's bitmap
     PictureLoadQueue* m_pictureLoads = nullptr;
     quint64 m_pictureRequest = 0; // the load whose outcome is awaited
     std::unique_ptr<HourglassGuard> m_loadHourglass;

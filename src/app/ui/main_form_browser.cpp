@@ -18,18 +18,18 @@ namespace vistrel {
 
 void TMainForm::ShowApplicationHint(const QString& hint) {
     UpdateStatusBar();
-    m_statusPanels[2]->setText(HintPanelText(hint, treeSelectedPath()));
+    m_ui.status.sbPanel3->setText(HintPanelText(hint, treeSelectedPath()));
 }
 
 void TMainForm::UpdateStatusBar() {
     const QString selected = treeSelectedPath();
-    m_statusPanels[1]->setText(DriveSpaceText(m_env.driveSpace->driveOf(selected)));
-    m_statusPanels[2]->setText(treeHasSelection() ? selected : QStringLiteral("No folder selected"));
+    m_ui.status.sbPanel2->setText(DriveSpaceText(m_env.driveSpace->driveOf(selected)));
+    m_ui.status.sbPanel3->setText(treeHasSelection() ? selected : QStringLiteral("No folder selected"));
 
     // Sizes come from the listing itself; no file is opened.
-    const FileListModel* model = m_fileList->listModel();
-    const QModelIndex root = m_fileList->rootIndex();
-    const QItemSelectionModel* selection = m_fileList->selectionModel();
+    const FileListModel* model = m_ui.side.fvet->listModel();
+    const QModelIndex root = m_ui.side.fvet->rootIndex();
+    const QItemSelectionModel* selection = m_ui.side.fvet->selectionModel();
     const QList<qint64>& sizes = model->rowSizes();
     qint64 n = sizes.size(), s = 0, m = 0, sm = 0;
     for (qint64 size : sizes)
@@ -43,7 +43,7 @@ void TMainForm::UpdateStatusBar() {
             sm += sizes[row];
         }
     }
-    m_statusPanels[0]->setText(FileSummaryText(n, s, m, sm));
+    m_ui.status.sbPanel1->setText(FileSummaryText(n, s, m, sm));
 }
 
 // The strip refuses a new tab while no file-system folder is selected.
@@ -52,18 +52,19 @@ void TMainForm::TabSetChange(int newTab, bool& allowChange) {
         allowChange = false;
         return;
     }
-    static const char* const marks[] = {"TBItem104", "TBItem105", "TBItem107", "TBItem106"};
+    const MainFormItems& it = m_ui.items;
+    QAction* const marks[] = {it.TBItem104, it.TBItem105, it.TBItem107, it.TBItem106};
     for (int i = 0; i < 4; ++i)
-        m_items.value(QString::fromLatin1(marks[i]))->setChecked(i == newTab);
+        marks[i]->setChecked(i == newTab);
     m_state.FileKindFilter = newTab;
     m_state.Updating = true;
-    m_fileList->setFileKindFilter(newTab);
+    m_ui.side.fvet->setFileKindFilter(newTab);
     m_state.Updating = false;
-    headerBar(QStringLiteral("RzPanel11"))->setCaption(FilterCaption(newTab));
+    m_ui.side.RzPanel11->setCaption(FilterCaption(newTab));
 }
 
 void TMainForm::TBItem104Click(QAction* sender) {
-    auto* tabs = static_cast<QTabBar*>(m_controls.value(QStringLiteral("TabSet")));
+    QTabBar* tabs = m_ui.side.TabSet;
     const int tab = sender->data().toInt();
     if (tab != tabs->currentIndex())
         tabs->setCurrentIndex(tab);
@@ -74,13 +75,13 @@ void TMainForm::TBItem39Click(QAction* sender) {
     sender->setChecked(!hadMark);
     const int column = sender->data().toInt();
     // A column the listing does not have is left alone.
-    if (column < 0 || column >= m_fileList->header()->count())
+    if (column < 0 || column >= m_ui.side.fvet->header()->count())
         return;
-    m_fileList->setColumnHidden(column, hadMark);
+    m_ui.side.fvet->setColumnHidden(column, hadMark);
 }
 
 void TMainForm::connectBrowserHandlers() {
-    auto* tabs = static_cast<QTabBar*>(m_controls.value(QStringLiteral("TabSet")));
+    QTabBar* tabs = m_ui.side.TabSet;
     connect(tabs, &QTabBar::currentChanged, this, [this, tabs](int newTab) {
         if (newTab == m_tabIndex)
             return;
@@ -93,23 +94,23 @@ void TMainForm::connectBrowserHandlers() {
         }
         m_tabIndex = newTab;
     });
-    for (const char* name : {"TBItem104", "TBItem105", "TBItem107", "TBItem106", "TBItem122", "TBItem123", "TBItem124"}) {
-        QAction* a = m_items.value(QString::fromLatin1(name));
+    const MainFormItems& it = m_ui.items;
+    for (QAction* a :
+         {it.TBItem104, it.TBItem105, it.TBItem107, it.TBItem106, it.TBItem122, it.TBItem123, it.TBItem124}) {
         connect(a, &QAction::triggered, this, [this, a] {
             if (a->isCheckable())
                 a->setChecked(!a->isChecked());
             TBItem104Click(a);
         });
     }
-    for (const char* name : {"TBItem39", "TBItem40", "TBItem41", "TBItem42"}) {
-        QAction* a = m_items.value(QString::fromLatin1(name));
+    for (QAction* a : {it.TBItem39, it.TBItem40, it.TBItem41, it.TBItem42}) {
         connect(a, &QAction::triggered, this, [this, a] {
             a->setChecked(!a->isChecked());
             TBItem39Click(a);
         });
     }
-    connect(m_fileList, &FileListView::listChanged, this, &TMainForm::UpdateStatusBar);
-    connect(m_folderTree, &FolderTreeView::focusChanged, this, &TMainForm::vetFocusChanged);
+    connect(m_ui.side.fvet, &FileListView::listChanged, this, &TMainForm::UpdateStatusBar);
+    connect(m_ui.side.vet, &FolderTreeView::focusChanged, this, &TMainForm::vetFocusChanged);
 }
 
 } // namespace vistrel
@@ -121,24 +122,24 @@ namespace vistrel {
 // to the remembered folder, or to its first node.
 void TMainForm::pointTreeAtRememberedFolders() {
     if (!m_state.LastHomePath.isEmpty())
-        m_folderTree->setCustomRoot(m_state.LastHomePath);
+        m_ui.side.vet->setCustomRoot(m_state.LastHomePath);
     if (!m_state.LastSelectedPath.isEmpty()) {
-        m_folderTree->browseTo(m_state.LastSelectedPath);
-    } else if (m_folderTree->firstNode().isValid()) {
-        m_folderTree->setUpdatesEnabled(false);
-        m_folderTree->selectOnly(m_folderTree->firstNode());
-        m_folderTree->setUpdatesEnabled(true);
-        if (m_folderTree->focusPolicy() != Qt::NoFocus)
-            m_folderTree->setFocus(Qt::OtherFocusReason);
+        m_ui.side.vet->browseTo(m_state.LastSelectedPath);
+    } else if (m_ui.side.vet->firstNode().isValid()) {
+        m_ui.side.vet->setUpdatesEnabled(false);
+        m_ui.side.vet->selectOnly(m_ui.side.vet->firstNode());
+        m_ui.side.vet->setUpdatesEnabled(true);
+        if (m_ui.side.vet->focusPolicy() != Qt::NoFocus)
+            m_ui.side.vet->setFocus(Qt::OtherFocusReason);
     }
-    if (m_folderTree->currentIndex().isValid())
-        m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::EnsureVisible);
+    if (m_ui.side.vet->currentIndex().isValid())
+        m_ui.side.vet->scrollTo(m_ui.side.vet->currentIndex(), QAbstractItemView::EnsureVisible);
 }
 
 // The list shows the folder focused in the tree.
 void TMainForm::vetFocusChanged(const QModelIndex& node) {
-    const FolderTreeModel* model = m_folderTree->treeModel();
-    m_fileList->setFolder(model->isFileSystemFolder(node) ? model->pathOf(node) : QString());
+    const FolderTreeModel* model = m_ui.side.vet->treeModel();
+    m_ui.side.fvet->setFolder(model->isFileSystemFolder(node) ? model->pathOf(node) : QString());
     UpdateStatusBar();
 }
 

@@ -11,34 +11,42 @@
 
 namespace vistrel {
 
-void TMainForm::TBItem11Click() { ShowHelpTopic(QString()); }
+void TMainForm::TBItem11Click() {
+    ShowHelpTopic(QString());
+}
 
-void TMainForm::TBItem28Click() { ShowHelpTopic(QString(FoldersAndFilesTopic)); }
+void TMainForm::TBItem28Click() {
+    ShowHelpTopic(QString(FoldersAndFilesTopic));
+}
 
-void TMainForm::TBItem31Click() { ShowHelpTopic(QString(FoldersAndFilesTopic)); }
+void TMainForm::TBItem31Click() {
+    ShowHelpTopic(QString(FoldersAndFilesTopic));
+}
 
-void TMainForm::TBItem12Click() { ShowAboutBox(this, m_env.webSiteAddress); }
+void TMainForm::TBItem12Click() {
+    ShowAboutBox(this, m_env.webSiteAddress);
+}
 
-void TMainForm::TBItem14Click() { OpenWebSite(m_env.webSiteAddress); }
+void TMainForm::TBItem14Click() {
+    OpenWebSite(m_env.webSiteAddress);
+}
 
-void TMainForm::TBItem13Click() { SendMailToMaker(m_env.mailAddress); }
+void TMainForm::TBItem13Click() {
+    SendMailToMaker(m_env.mailAddress);
+}
 
 void TMainForm::connectHelpHandlers() {
-    auto on = [this](const char* name, void (TMainForm::*handler)()) {
-        QAction* a = m_items.value(QString::fromLatin1(name));
-        Q_ASSERT(a);
-        connect(a, &QAction::triggered, this, handler);
+    auto on = [this](std::initializer_list<QAction*> items, void (TMainForm::*handler)()) {
+        for (QAction* a : items)
+            connect(a, &QAction::triggered, this, handler);
     };
-    for (const char* name : {"TBItem11", "TBItem99", "TBItem91"})
-        on(name, &TMainForm::TBItem11Click);
-    on("TBItem28", &TMainForm::TBItem28Click);
-    on("TBItem31", &TMainForm::TBItem31Click);
-    for (const char* name : {"TBItem12", "TBItem92"})
-        on(name, &TMainForm::TBItem12Click);
-    for (const char* name : {"TBItem14", "TBItem100", "TBItem94"})
-        on(name, &TMainForm::TBItem14Click);
-    for (const char* name : {"TBItem13", "TBItem101"})
-        on(name, &TMainForm::TBItem13Click);
+    const MainFormItems& it = m_ui.items;
+    on({it.TBItem11, it.TBItem99, it.TBItem91}, &TMainForm::TBItem11Click);
+    on({it.TBItem28}, &TMainForm::TBItem28Click);
+    on({it.TBItem31}, &TMainForm::TBItem31Click);
+    on({it.TBItem12, it.TBItem92}, &TMainForm::TBItem12Click);
+    on({it.TBItem14, it.TBItem100, it.TBItem94}, &TMainForm::TBItem14Click);
+    on({it.TBItem13, it.TBItem101}, &TMainForm::TBItem13Click);
 }
 
 // The maker's pictures at the top of the side panel and in the menu bar open
@@ -46,8 +54,7 @@ void TMainForm::connectHelpHandlers() {
 bool TMainForm::linkPictureClicked(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress)
         return false;
-    const QString name = watched->objectName();
-    if (name != QLatin1String("Image1") && name != QLatin1String("Image2"))
+    if (watched != m_ui.side.Image1 && watched != m_ui.top.Image2)
         return false;
     if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return false;

@@ -4,9 +4,10 @@
 #include "app/ui/grip_splitter.h"
 #include "app/ui/header_bar.h"
 #include "app/ui/main_form.h"
-#include "viewer/ui/picture_view.h"
+#include "app/ui/main_form_parts.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
+#include "viewer/ui/picture_view.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -18,8 +19,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -27,7 +28,7 @@ namespace vistrel {
 
 namespace {
 
-QWidget* newPanel(const QString& name, QWidget* parent = nullptr) {
+QFrame* newPanel(const QString& name, QWidget* parent = nullptr) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(name);
     return panel;
@@ -52,8 +53,6 @@ QToolBar* newToolBar(const QString& name, QWidget* parent) {
 
 } // namespace
 
-void TMainForm::registerControl(QWidget* widget) { m_controls.insert(widget->objectName(), widget); }
-
 void TMainForm::buildLayout() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
@@ -63,44 +62,46 @@ void TMainForm::buildLayout() {
     column->addWidget(buildMenuBarPanel());
     column->addWidget(buildMainToolbarPanel());
 
-    m_mainSplitter = new GripSplitter(Qt::Horizontal, 9, central);
-    m_mainSplitter->setObjectName(QStringLiteral("MainSplitter"));
-    m_mainSplitter->addWidget(buildSidePanel());
+    TopControls& top = m_ui.top;
+    top.MainSplitter = new GripSplitter(Qt::Horizontal, 9, central);
+    top.MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    top.MainSplitter->addWidget(buildSidePanel());
 
     // The picture panel and the movie panel take the same place.
-    auto* pictureArea = newPanel(QStringLiteral("PictureArea"));
-    auto* pictureColumn = columnLayout(pictureArea);
+    top.PictureArea = newPanel(QStringLiteral("PictureArea"));
+    auto* pictureColumn = columnLayout(top.PictureArea);
     pictureColumn->addWidget(buildPicturePanel());
     pictureColumn->addWidget(buildMoviePanel());
-    m_mainSplitter->addWidget(pictureArea);
-    m_mainSplitter->setStretchFactor(0, 0);
-    m_mainSplitter->setStretchFactor(1, 1);
-    m_mainSplitter->setBar(1, QStringLiteral("Splitter3"),
-                           [this](QSplitterHandle* bar, QPainter& p) { Splitter3Paint(bar, p); });
-    registerControl(m_mainSplitter->handle(1));
-    column->addWidget(m_mainSplitter, 1);
+    top.MainSplitter->addWidget(top.PictureArea);
+    top.MainSplitter->setStretchFactor(0, 0);
+    top.MainSplitter->setStretchFactor(1, 1);
+    top.MainSplitter->setBar(1, QStringLiteral("Splitter3"),
+                             [this](QSplitterHandle* bar, QPainter& p) { Splitter3Paint(bar, p); });
+    top.Splitter3 = top.MainSplitter->handle(1);
+    column->addWidget(top.MainSplitter, 1);
 
     buildStatusBar();
 
     // Names a screen reader gives the bars.
-    const std::pair<const char*, const char*> barNames[] = {
-        {"TBToolbar2", "Main toolbar"},    {"TBToolbar8", "Media kinds"},   {"TBToolbar5", "Help and links"},
-        {"TBToolbar3", "Folder commands"}, {"TBToolbar4", "File commands"}, {"TBToolbar6", "Picture tools"},
-        {"TBToolbar7", "Movie tools"},     {"TBToolbar1", "Main menu"},     {"sb", "Status bar"}};
-    for (const auto& [name, spoken] : barNames) {
-        if (QWidget* bar = findChild<QWidget*>(QString::fromLatin1(name)))
-            bar->setAccessibleName(QString::fromLatin1(spoken));
-    }
+    const std::pair<QWidget*, const char*> barNames[] = {
+        {top.TBToolbar2, "Main toolbar"},        {top.TBToolbar8, "Media kinds"},
+        {top.TBToolbar5, "Help and links"},      {m_ui.side.TBToolbar3, "Folder commands"},
+        {m_ui.side.TBToolbar4, "File commands"}, {m_ui.picture.TBToolbar6, "Picture tools"},
+        {m_ui.movie.TBToolbar7, "Movie tools"},  {top.TBToolbar1, "Main menu"},
+        {m_ui.status.sb, "Status bar"}};
+    for (const auto& [bar, spoken] : barNames)
+        bar->setAccessibleName(QString::fromLatin1(spoken));
 }
 
 QWidget* TMainForm::buildMenuBarPanel() {
-    QWidget* panel = newPanel(QStringLiteral("PanelMenuBar"));
+    QFrame* panel = newPanel(QStringLiteral("PanelMenuBar"));
+    m_ui.top.PanelMenuBar = panel;
     panel->setFixedHeight(25);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     buildMenus(panel);
-    row->addWidget(m_controls.value(QStringLiteral("TBToolbar1")), 1);
+    row->addWidget(m_ui.top.TBToolbar1, 1);
     auto* link = new QLabel(panel);
     link->setObjectName(QStringLiteral("Image2"));
     link->setPixmap(QPixmap(QStringLiteral(":/maker-link.png")));
@@ -109,46 +110,44 @@ QWidget* TMainForm::buildMenuBarPanel() {
     link->setStatusTip(QStringLiteral("Visit Torvenna web site"));
     link->setAccessibleName(QStringLiteral("Visit Torvenna web site"));
     link->installEventFilter(this);
-    registerControl(link);
+    m_ui.top.Image2 = link;
     row->addWidget(link, 0, Qt::AlignRight | Qt::AlignVCenter);
-    registerControl(panel);
     return panel;
 }
 
 QWidget* TMainForm::buildMainToolbarPanel() {
-    QWidget* panel = newPanel(QStringLiteral("PanelMainToolbar"));
+    QFrame* panel = newPanel(QStringLiteral("PanelMainToolbar"));
+    m_ui.top.PanelMainToolbar = panel;
     panel->setFixedHeight(26);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    QToolBar* main = newToolBar(QStringLiteral("TBToolbar2"), panel);
-    addItems(main, {QStringLiteral("TBItem19"), QStringLiteral("TBItem20"), QStringLiteral("TBItem21"),
-                    QStringLiteral("|"), QStringLiteral("TBItem89"), QStringLiteral("TBItem68"), QStringLiteral("|"),
-                    QStringLiteral("TBItem69"), QStringLiteral("TBItem18")});
-    QToolBar* kinds = newToolBar(QStringLiteral("TBToolbar8"), panel);
-    addItems(kinds, {QStringLiteral("TBItem122"), QStringLiteral("TBItem123"), QStringLiteral("TBItem124"),
-                     QStringLiteral("|"), QStringLiteral("TBItem134"), QStringLiteral("TBItem135"),
-                     QStringLiteral("TBItem163"), QStringLiteral("TBItem183"), QStringLiteral("TBItem136"),
-                     QStringLiteral("TBItem182")});
-    QToolBar* links = newToolBar(QStringLiteral("TBToolbar5"), panel);
-    addItems(links, {QStringLiteral("TBItem44"), QStringLiteral("TBItem101"), QStringLiteral("TBItem100"),
-                     QStringLiteral("TBItem99")});
+    const MainFormItems& it = m_ui.items;
+    constexpr QAction* separator = nullptr;
+    QToolBar* main = m_ui.top.TBToolbar2 = newToolBar(QStringLiteral("TBToolbar2"), panel);
+    addItems(main, {it.TBItem19, it.TBItem20, it.TBItem21, separator, it.TBItem89, it.TBItem68, separator,
+                    it.TBItem69, it.TBItem18});
+    QToolBar* kinds = m_ui.top.TBToolbar8 = newToolBar(QStringLiteral("TBToolbar8"), panel);
+    addItems(kinds, {it.TBItem122, it.TBItem123, it.TBItem124, separator, it.TBItem134, it.TBItem135,
+                     it.TBItem163, it.TBItem183, it.TBItem136, it.TBItem182});
+    QToolBar* links = m_ui.top.TBToolbar5 = newToolBar(QStringLiteral("TBToolbar5"), panel);
+    addItems(links, {it.TBItem44, it.TBItem101, it.TBItem100, it.TBItem99});
     row->addWidget(main);
     row->addWidget(kinds);
     row->addStretch(1);
     row->addWidget(links);
-    for (QWidget* w : {static_cast<QWidget*>(main), static_cast<QWidget*>(kinds), static_cast<QWidget*>(links), panel})
-        registerControl(w);
     return panel;
 }
 
 QWidget* TMainForm::buildSidePanel() {
-    QWidget* side = newPanel(QStringLiteral("PanelSide"));
+    SidePanelControls& ui = m_ui.side;
+    const MainFormItems& it = m_ui.items;
+    QFrame* side = ui.PanelSide = newPanel(QStringLiteral("PanelSide"));
     side->setMinimumWidth(213);
     auto* column = columnLayout(side);
 
-    auto* logo = new QLabel(side);
+    auto* logo = ui.Image1 = new QLabel(side);
     logo->setObjectName(QStringLiteral("Image1"));
     logo->setFixedHeight(40);
     logo->setPixmap(QPixmap(QStringLiteral(":/maker-logo.png")));
@@ -157,102 +156,92 @@ QWidget* TMainForm::buildSidePanel() {
     logo->setStatusTip(QStringLiteral("Visit Torvenna web site"));
     logo->setAccessibleName(QStringLiteral("Torvenna"));
     logo->installEventFilter(this);
-    registerControl(logo);
     column->addWidget(logo);
     column->addSpacing(4);
 
     // Small mode shows the picture above the folders, in PanelSmall.
-    m_sideSplitter = new GripSplitter(Qt::Vertical, 9, side);
-    m_sideSplitter->setObjectName(QStringLiteral("SideSplitter"));
-    QWidget* small = newPanel(QStringLiteral("PanelSmall"));
-    columnLayout(small);
-    small->setVisible(false);
-    registerControl(small);
-    m_sideSplitter->addWidget(small);
+    ui.SideSplitter = new GripSplitter(Qt::Vertical, 9, side);
+    ui.SideSplitter->setObjectName(QStringLiteral("SideSplitter"));
+    ui.PanelSmall = newPanel(QStringLiteral("PanelSmall"));
+    columnLayout(ui.PanelSmall);
+    ui.PanelSmall->setVisible(false);
+    ui.SideSplitter->addWidget(ui.PanelSmall);
 
-    QWidget* lists = newPanel(QStringLiteral("PanelLists"));
-    auto* listsColumn = columnLayout(lists);
-    m_foldersSplitter = new GripSplitter(Qt::Vertical, 9, lists);
-    m_foldersSplitter->setObjectName(QStringLiteral("FoldersSplitter"));
+    ui.PanelLists = newPanel(QStringLiteral("PanelLists"));
+    auto* listsColumn = columnLayout(ui.PanelLists);
+    ui.FoldersSplitter = new GripSplitter(Qt::Vertical, 9, ui.PanelLists);
+    ui.FoldersSplitter->setObjectName(QStringLiteral("FoldersSplitter"));
 
-    QWidget* folders = newPanel(QStringLiteral("PanelFolders"));
+    QFrame* folders = ui.PanelFolders = newPanel(QStringLiteral("PanelFolders"));
     auto* foldersColumn = columnLayout(folders);
-    auto* foldersBar = new HeaderBar(QStringLiteral("RzPanel10"), QStringLiteral(" Folders"), 24, folders);
-    addItems(foldersBar->toolBar(QStringLiteral("TBToolbar3")),
-             {QStringLiteral("TBSubmenuItem6"), QStringLiteral("TBItem25"), QStringLiteral("TBItem26"),
-              QStringLiteral("TBItem27"), QStringLiteral("TBItem28")});
-    foldersColumn->addWidget(foldersBar);
-    auto* tree = new FolderTreeView(folders);
-    m_folderTree = tree;
-    foldersColumn->addWidget(tree, 1);
+    ui.RzPanel10 = new HeaderBar(QStringLiteral("RzPanel10"), QStringLiteral(" Folders"), 24, folders);
+    ui.TBToolbar3 = ui.RzPanel10->toolBar(QStringLiteral("TBToolbar3"));
+    addItems(ui.TBToolbar3, {it.TBSubmenuItem6, it.TBItem25, it.TBItem26, it.TBItem27, it.TBItem28});
+    foldersColumn->addWidget(ui.RzPanel10);
+    ui.vet = new FolderTreeView(folders);
+    foldersColumn->addWidget(ui.vet, 1);
     folders->installEventFilter(this);
-    m_foldersSplitter->addWidget(folders);
+    ui.FoldersSplitter->addWidget(folders);
 
-    QWidget* files = newPanel(QStringLiteral("PanelFiles"));
+    QFrame* files = ui.PanelFiles = newPanel(QStringLiteral("PanelFiles"));
     auto* filesColumn = columnLayout(files);
-    auto* filesBar = new HeaderBar(QStringLiteral("RzPanel11"), QStringLiteral(" Files"), 24, files);
-    addItems(filesBar->toolBar(QStringLiteral("TBToolbar4")),
-             {QStringLiteral("TBItem32"), QStringLiteral("TBItem33"), QStringLiteral("TBItem34"),
-              QStringLiteral("TBItem31")});
-    filesColumn->addWidget(filesBar);
-    auto* list = new FileListView(m_state.MediaKindTable, files);
-    list->setFileOnShow([this] { return m_state.CurrentViewFileName; });
-    m_fileList = list;
-    filesColumn->addWidget(list, 1);
-    auto* tabs = new QTabBar(files);
+    ui.RzPanel11 = new HeaderBar(QStringLiteral("RzPanel11"), QStringLiteral(" Files"), 24, files);
+    ui.TBToolbar4 = ui.RzPanel11->toolBar(QStringLiteral("TBToolbar4"));
+    addItems(ui.TBToolbar4, {it.TBItem32, it.TBItem33, it.TBItem34, it.TBItem31});
+    filesColumn->addWidget(ui.RzPanel11);
+    ui.fvet = new FileListView(m_state.MediaKindTable, files);
+    ui.fvet->setFileOnShow([this] { return m_state.CurrentViewFileName; });
+    filesColumn->addWidget(ui.fvet, 1);
+    QTabBar* tabs = ui.TabSet = new QTabBar(files);
     tabs->setObjectName(QStringLiteral("TabSet"));
     tabs->setAccessibleName(QStringLiteral("Media kinds"));
     for (const char* caption : {" All", " Images", " Movies", " Sounds"})
         tabs->addTab(QString::fromLatin1(caption));
     tabs->setShape(QTabBar::RoundedSouth);
     filesColumn->addWidget(tabs);
-    m_foldersSplitter->addWidget(files);
-    m_foldersSplitter->setStretchFactor(0, 0);
-    m_foldersSplitter->setStretchFactor(1, 1);
-    m_foldersSplitter->setBar(1, QStringLiteral("Splitter1"),
-                              [this](QSplitterHandle* bar, QPainter& p) { Splitter1Paint(bar, p); });
-    listsColumn->addWidget(m_foldersSplitter);
+    ui.FoldersSplitter->addWidget(files);
+    ui.FoldersSplitter->setStretchFactor(0, 0);
+    ui.FoldersSplitter->setStretchFactor(1, 1);
+    ui.FoldersSplitter->setBar(1, QStringLiteral("Splitter1"),
+                               [this](QSplitterHandle* bar, QPainter& p) { Splitter1Paint(bar, p); });
+    ui.Splitter1 = ui.FoldersSplitter->handle(1);
+    listsColumn->addWidget(ui.FoldersSplitter);
 
-    m_sideSplitter->addWidget(lists);
-    m_sideSplitter->setStretchFactor(0, 0);
-    m_sideSplitter->setStretchFactor(1, 1);
-    m_sideSplitter->setBar(1, QStringLiteral("Splitter2"),
-                           [this](QSplitterHandle* bar, QPainter& p) { Splitter1Paint(bar, p); });
-    column->addWidget(m_sideSplitter, 1);
+    ui.SideSplitter->addWidget(ui.PanelLists);
+    ui.SideSplitter->setStretchFactor(0, 0);
+    ui.SideSplitter->setStretchFactor(1, 1);
+    ui.SideSplitter->setBar(1, QStringLiteral("Splitter2"),
+                            [this](QSplitterHandle* bar, QPainter& p) { Splitter1Paint(bar, p); });
+    ui.Splitter2 = ui.SideSplitter->handle(1);
+    column->addWidget(ui.SideSplitter, 1);
 
-    for (QWidget* w : {side, folders, files, lists, static_cast<QWidget*>(tree), static_cast<QWidget*>(list),
-                       static_cast<QWidget*>(tabs), static_cast<QWidget*>(foldersBar), static_cast<QWidget*>(filesBar),
-                       static_cast<QWidget*>(m_foldersSplitter->handle(1)),
-                       static_cast<QWidget*>(m_sideSplitter->handle(1))})
-        registerControl(w);
-    registerControl(foldersBar->toolBar(QStringLiteral("TBToolbar3")));
-    registerControl(filesBar->toolBar(QStringLiteral("TBToolbar4")));
     side->installEventFilter(this);
     return side;
 }
 
 QWidget* TMainForm::buildPicturePanel() {
-    auto* large = new QFrame;
+    PicturePanelControls& ui = m_ui.picture;
+    const MainFormItems& it = m_ui.items;
+    constexpr QAction* separator = nullptr;
+    auto* large = ui.PanelLarge = new QFrame;
     large->setObjectName(QStringLiteral("PanelLarge"));
     large->setFrameStyle(QFrame::Box | QFrame::Sunken);
     large->setLineWidth(2);
     auto* column = columnLayout(large, 4);
 
-    auto* tools = new HeaderBar(QStringLiteral("RzPanel13"), QString(), 26, large);
-    addItems(tools->toolBar(QStringLiteral("TBToolbar6")),
-             {QStringLiteral("TBSubmenuItem5"), QStringLiteral("TBItem24"), QStringLiteral("TBItem23"),
-              QStringLiteral("TBItem22"), QStringLiteral("|"), QStringLiteral("TBItem98"), QStringLiteral("TBItem97"),
-              QStringLiteral("TBItem15"), QStringLiteral("|"), QStringLiteral("TBItem46"), QStringLiteral("TBItem47"),
-              QStringLiteral("TBItem48"), QStringLiteral("TBItem49"), QStringLiteral("|"), QStringLiteral("TBItem54"),
-              QStringLiteral("TBItem55"), QStringLiteral("TBItem51"), QStringLiteral("TBItem53"),
-              QStringLiteral("TBItem50"), QStringLiteral("TBItem70")});
-    if (auto* zoomButton = tools->findChild<QToolButton*>(QStringLiteral("TBSubmenuItem5Button")))
+    ui.RzPanel13 = new HeaderBar(QStringLiteral("RzPanel13"), QString(), 26, large);
+    ui.TBToolbar6 = ui.RzPanel13->toolBar(QStringLiteral("TBToolbar6"));
+    addItems(ui.TBToolbar6,
+             {it.TBSubmenuItem5, it.TBItem24, it.TBItem23, it.TBItem22, separator,   it.TBItem98, it.TBItem97,
+              it.TBItem15,       separator,   it.TBItem46, it.TBItem47, it.TBItem48, it.TBItem49, separator,
+              it.TBItem54,       it.TBItem55, it.TBItem51, it.TBItem53, it.TBItem50, it.TBItem70});
+    if (auto* zoomButton = qobject_cast<QToolButton*>(ui.TBToolbar6->widgetForAction(it.TBSubmenuItem5)))
         zoomButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    column->addWidget(tools);
+    column->addWidget(ui.RzPanel13);
 
-    auto* captionBar = new HeaderBar(QStringLiteral("RzPanel15"), QString(), 18, large);
-    captionBar->captionLabel()->setFont(font());
-    auto* meter = new QProgressBar(captionBar);
+    ui.RzPanel15 = new HeaderBar(QStringLiteral("RzPanel15"), QString(), 18, large);
+    ui.RzPanel15->captionLabel()->setFont(font());
+    auto* meter = ui.Meter = new QProgressBar(ui.RzPanel15);
     meter->setObjectName(QStringLiteral("Meter"));
     meter->setRange(0, 100);
     meter->setMaximumWidth(160);
@@ -260,63 +249,56 @@ QWidget* TMainForm::buildPicturePanel() {
     meter->setTextVisible(false);
     meter->setAccessibleName(QStringLiteral("Loading"));
     meter->setVisible(false);
-    captionBar->barLayout()->addWidget(meter);
-    column->addWidget(captionBar);
+    ui.RzPanel15->barLayout()->addWidget(meter);
+    column->addWidget(ui.RzPanel15);
 
-    m_notesSplitter = new GripSplitter(Qt::Vertical, 5, large);
-    m_notesSplitter->setObjectName(QStringLiteral("NotesSplitter"));
-    auto* view = new PictureView;
+    ui.NotesSplitter = new GripSplitter(Qt::Vertical, 5, large);
+    ui.NotesSplitter->setObjectName(QStringLiteral("NotesSplitter"));
+    auto* view = ui.ivlarge = new PictureView;
     view->setObjectName(QStringLiteral("ivlarge"));
     view->setMinimumSize(40, 40);
-    m_view = view;
     const QString viewHint =
         QStringLiteral("To Pan: Left click and drag. To Zoom: Right click and drag up or down.");
     view->setToolTip(viewHint);
     view->setStatusTip(viewHint);
-    m_notesSplitter->addWidget(view);
+    ui.NotesSplitter->addWidget(view);
 
-    QWidget* notes = newPanel(QStringLiteral("PanelNotes"));
+    QFrame* notes = ui.PanelNotes = newPanel(QStringLiteral("PanelNotes"));
     auto* notesColumn = columnLayout(notes);
-    auto* memo = new QPlainTextEdit(notes);
+    auto* memo = ui.RzMemo1 = new QPlainTextEdit(notes);
     memo->setObjectName(QStringLiteral("RzMemo1"));
     memo->setAccessibleName(QStringLiteral("Image notes"));
     memo->setEnabled(false);
     notesColumn->addWidget(memo);
     notes->setVisible(false);
     notes->installEventFilter(this);
-    m_notesSplitter->addWidget(notes);
-    m_notesSplitter->setStretchFactor(0, 1);
-    m_notesSplitter->setStretchFactor(1, 0);
-    m_notesSplitter->setBar(1, QStringLiteral("Splitter4"), {});
-    column->addWidget(m_notesSplitter, 1);
-
-    for (QWidget* w : {static_cast<QWidget*>(large), static_cast<QWidget*>(tools), static_cast<QWidget*>(captionBar),
-                       static_cast<QWidget*>(meter), static_cast<QWidget*>(view), notes, static_cast<QWidget*>(memo),
-                       static_cast<QWidget*>(m_notesSplitter->handle(1))})
-        registerControl(w);
-    registerControl(tools->findChild<QToolBar*>(QStringLiteral("TBToolbar6")));
-
+    ui.NotesSplitter->addWidget(notes);
+    ui.NotesSplitter->setStretchFactor(0, 1);
+    ui.NotesSplitter->setStretchFactor(1, 0);
+    ui.NotesSplitter->setBar(1, QStringLiteral("Splitter4"), {});
+    ui.Splitter4 = ui.NotesSplitter->handle(1);
+    column->addWidget(ui.NotesSplitter, 1);
     return large;
 }
 
 void TMainForm::buildStatusBar() {
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("sb"));
-    bar->setSizeGripEnabled(true);
+    StatusBarControls& ui = m_ui.status;
+    ui.sb = new QStatusBar(this);
+    ui.sb->setObjectName(QStringLiteral("sb"));
+    ui.sb->setSizeGripEnabled(true);
+    QLabel* StatusBarControls::*const panels[3] = {&StatusBarControls::sbPanel1, &StatusBarControls::sbPanel2,
+                                                   &StatusBarControls::sbPanel3};
     const int widths[3] = {210, 200, 50};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(bar);
+        auto* panel = ui.*panels[i] = new QLabel(ui.sb);
         panel->setObjectName(QStringLiteral("sbPanel%1").arg(i + 1));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setMinimumWidth(widths[i]);
         if (i < 2)
             panel->setFixedWidth(widths[i]);
-        bar->addWidget(panel, i == 2 ? 1 : 0);
-        m_statusPanels[i] = panel;
-        registerControl(panel);
+        ui.sb->addWidget(panel, i == 2 ? 1 : 0);
     }
-    setStatusBar(bar);
-    registerControl(bar);
+    setStatusBar(ui.sb);
 }
 
 void TMainForm::applyPanelSizes() {
@@ -331,9 +313,9 @@ void TMainForm::applyPanelSizes() {
         sizes[1 - index] = total - size;
         splitter->setSizes(sizes);
     };
-    apply(m_mainSplitter, 0, m_panelSideWidth);
-    apply(m_foldersSplitter, 0, m_panelFoldersHeight);
-    apply(m_notesSplitter, 1, m_panelNotesHeight);
+    apply(m_ui.top.MainSplitter, 0, m_panelSideWidth);
+    apply(m_ui.side.FoldersSplitter, 0, m_panelFoldersHeight);
+    apply(m_ui.picture.NotesSplitter, 1, m_panelNotesHeight);
 }
 
 // The bars across the side panel carry a short raised grip in their middle.

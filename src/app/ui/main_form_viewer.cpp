@@ -30,9 +30,10 @@ namespace vistrel {
 namespace {
 
 QImage LoadWithProgress(const QString& path, const PictureLoadQueue::Progress& progress) {
-    return formats::LoadPicture(path, [&progress](formats::ProgressStage stage, int percent, const QString& text) {
-        progress(int(stage), percent, text);
-    });
+    return formats::LoadPicture(path,
+                                [&progress](formats::ProgressStage stage, int percent, const QString& text) {
+                                    progress(int(stage), percent, text);
+                                });
 }
 
 QString LoadErrorText(const std::exception& error) {
@@ -54,19 +55,19 @@ void TMainForm::connectViewerHandlers() {
                     ImageLoadProgress(stage, percent, text);
             });
     connect(m_pictureLoads, &PictureLoadQueue::finished, this, &TMainForm::PictureFileLoaded);
-    connect(m_fileList, &FileListView::focusChanged, this, &TMainForm::fvetFocusChanged);
-    connect(m_fileList, &QAbstractItemView::doubleClicked, this, &TMainForm::fvetDblClick);
-    m_fileList->setFileOnShow([this] { return m_state.CurrentViewFileName; });
+    connect(m_ui.side.fvet, &FileListView::focusChanged, this, &TMainForm::fvetFocusChanged);
+    connect(m_ui.side.fvet, &QAbstractItemView::doubleClicked, this, &TMainForm::fvetDblClick);
+    m_ui.side.fvet->setFileOnShow([this] { return m_state.CurrentViewFileName; });
     // A right click selects the row under it for the context menu, not for showing.
-    m_fileList->viewport()->installEventFilter(this);
-    m_fileList->installEventFilter(this);
-    connect(m_fileList, &FileListView::listChanged, this, [this] {
+    m_ui.side.fvet->viewport()->installEventFilter(this);
+    m_ui.side.fvet->installEventFilter(this);
+    connect(m_ui.side.fvet, &FileListView::listChanged, this, [this] {
         if (m_restorePending)
             tryRestoreLastViewedFile();
     });
-    connect(m_fileList->listModel()->fileSystem(), &QFileSystemModel::directoryLoaded, this,
+    connect(m_ui.side.fvet->listModel()->fileSystem(), &QFileSystemModel::directoryLoaded, this,
             [this](const QString& loaded) {
-                if (!m_restorePending || loaded != m_fileList->folder())
+                if (!m_restorePending || loaded != m_ui.side.fvet->folder())
                     return;
                 // The rows are in once the queued signals before this one are handled.
                 QTimer::singleShot(0, this, [this] {
@@ -93,22 +94,22 @@ const QImage& TMainForm::builtInLogo() {
 bool TMainForm::ClearViewer(bool showLogo) {
     if (!SaveNotes())
         return false;
-    m_items.value(QStringLiteral("TBItem15"))->setData(0); // the rotation angle
+    m_ui.items.TBItem15->setData(0); // the rotation angle
     // A load still running is for a picture no longer wanted.
     m_pictureLoads->cancel();
     m_pictureRequest = 0;
     m_loadHourglass.reset();
     m_sourceBitmap.MakeEmpty();
-    m_view->setBitmap(Bitmap32());
-    m_view->setAccessibleDescription(QString());
+    m_ui.picture.ivlarge->setBitmap(Bitmap32());
+    m_ui.picture.ivlarge->setAccessibleDescription(QString());
     m_state.CurrentViewFileName.clear();
-    headerBar(QStringLiteral("RzPanel13"))->setCaption(QString());
-    headerBar(QStringLiteral("RzPanel15"))->setCaption(QString());
+    m_ui.picture.RzPanel13->setCaption(QString());
+    m_ui.picture.RzPanel15->setCaption(QString());
     setWindowTitle(ApplicationTitle());
-    auto* memo = static_cast<QPlainTextEdit*>(m_controls.value(QStringLiteral("RzMemo1")));
+    QPlainTextEdit* memo = m_ui.picture.RzMemo1;
     memo->clear();
     memo->setEnabled(false);
-    m_controls.value(QStringLiteral("PanelMovie"))->setVisible(false);
+    m_ui.movie.PanelMovie->setVisible(false);
     if (m_state.MovieMode) {
         m_mediaTimer->stop();
         m_state.MovieMode = false;
@@ -116,22 +117,23 @@ bool TMainForm::ClearViewer(bool showLogo) {
     if (showLogo) {
         const QImage& logo = builtInLogo();
         m_sourceBitmap.Assign(logo);
-        m_view->setBitmap(m_sourceBitmap);
-        m_view->setAccessibleDescription(QStringLiteral("Vistrel logo"));
+        m_ui.picture.ivlarge->setBitmap(m_sourceBitmap);
+        m_ui.picture.ivlarge->setAccessibleDescription(QStringLiteral("Vistrel logo"));
         // The movie panel's copy never changes: make it once, not on every click.
-        auto* splash = qobject_cast<QLabel*>(m_controls.value(QStringLiteral("ImageMovieSplash")));
-        if (splash && splash->pixmap().isNull())
+        QLabel* splash = m_ui.movie.ImageMovieSplash;
+        if (splash->pixmap().isNull())
             splash->setPixmap(QPixmap::fromImage(logo));
     }
-    m_view->setScale(1.0f);
+    m_ui.picture.ivlarge->setScale(1.0f);
     UpdateZoomCaption();
     return true;
 }
 
 bool TMainForm::SaveNotes() {
-    auto* memo = static_cast<QPlainTextEdit*>(m_controls.value(QStringLiteral("RzMemo1")));
+    QPlainTextEdit* memo = m_ui.picture.RzMemo1;
     // An untouched note is already on disk as it reads.
-    if (m_state.CurrentViewFileName.isEmpty() || memo->toPlainText().isEmpty() || !memo->document()->isModified())
+    if (m_state.CurrentViewFileName.isEmpty() || memo->toPlainText().isEmpty() ||
+        !memo->document()->isModified())
         return true;
     try {
         WriteNotesFile(NotesFilePath(m_state.CurrentViewFileName), memo->toPlainText());
@@ -144,26 +146,25 @@ bool TMainForm::SaveNotes() {
 }
 
 void TMainForm::fvetFocusChanged(const QModelIndex& row) {
-    if (m_fileList->isEditingName() || m_state.FileListRightButtonDown ||
-        m_state.Updating)
+    if (m_ui.side.fvet->isEditingName() || m_state.FileListRightButtonDown || m_state.Updating)
         return;
-    QAction* rename = m_items.value(QStringLiteral("TBItem33"));
-    QAction* remove = m_items.value(QStringLiteral("TBItem34"));
+    QAction* rename = m_ui.items.TBItem33;
+    QAction* remove = m_ui.items.TBItem34;
     auto follow = [this, rename, remove] {
-        m_items.value(QStringLiteral("TBItem3"))->setEnabled(rename->isEnabled());
-        m_items.value(QStringLiteral("TBItem4"))->setEnabled(remove->isEnabled());
+        m_ui.items.TBItem3->setEnabled(rename->isEnabled());
+        m_ui.items.TBItem4->setEnabled(remove->isEnabled());
     };
     rename->setEnabled(false);
     remove->setEnabled(false);
     follow();
     // The user chose a file: the remembered one is no longer looked for.
-    if (m_restorePending && row.isValid() && m_fileList->pathOf(row) != m_restorePath)
+    if (m_restorePending && row.isValid() && m_ui.side.fvet->pathOf(row) != m_restorePath)
         endStartupRestore();
     if (!ClearViewer(true))
         return;
     if (!row.isValid())
         return;
-    const QString path = m_fileList->pathOf(row);
+    const QString path = m_ui.side.fvet->pathOf(row);
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists())
         return;
@@ -202,7 +203,8 @@ void TMainForm::followFileListRightButton(QEvent* event) {
 
 bool TMainForm::checkFolderPassword(const QString& path) {
     try {
-        return CheckFolderPassword(path, m_state.LastPassword, m_folderPasswordKey, *m_env.folderPasswordPrompt);
+        return CheckFolderPassword(path, m_state.LastPassword, m_folderPasswordKey,
+                                   *m_env.folderPasswordPrompt);
     } catch (const FolderPasswordFileError& error) {
         VistrelApplication::presentError(QString::fromUtf8(error.what()));
         return false;
@@ -228,7 +230,7 @@ void TMainForm::ShowMediaFile(const QString& path) {
         m_state.CurrentViewFileName = path;
         LoadPictureFile(path);
     }
-    m_fileList->viewport()->update();
+    m_ui.side.fvet->viewport()->update();
 }
 
 // Starts the decode; PictureFileLoaded shows the outcome. The hourglass stays
@@ -247,42 +249,42 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
         return;
     m_pictureRequest = 0;
     m_loadHourglass.reset();
-    m_controls.value(QStringLiteral("Meter"))->setVisible(false);
+    m_ui.picture.Meter->setVisible(false);
     if (!error.isEmpty()) {
         // The load-failed state: the file is current, nothing is on show.
         VistrelApplication::presentError(error);
         return;
     }
     m_sourceBitmap.Assign(picture);
-    m_items.value(QStringLiteral("TBItem15"))->setData(0);
-    auto* memo = static_cast<QPlainTextEdit*>(m_controls.value(QStringLiteral("RzMemo1")));
+    m_ui.items.TBItem15->setData(0);
+    QPlainTextEdit* memo = m_ui.picture.RzMemo1;
     memo->setPlainText(ReadNotesFile(NotesFilePath(path)));
     memo->document()->setModified(false);
     memo->setEnabled(true);
-    headerBar(QStringLiteral("RzPanel15"))
-        ->setCaption(QStringLiteral(" Width: %1  Height: %2  ")
-                         .arg(m_sourceBitmap.Width())
-                         .arg(m_sourceBitmap.Height()));
-    m_view->beginUpdate();
-    m_view->setBitmap(m_sourceBitmap);
-    m_view->setScale(m_state.AlwaysFitToWindow ? FitScale(m_view->controlWidth(), m_view->controlHeight(),
-                                                          m_sourceBitmap.Width(), m_sourceBitmap.Height())
-                                               : 1.0f);
-    m_view->endUpdate();
+    m_ui.picture.RzPanel15->setCaption(
+        QStringLiteral(" Width: %1  Height: %2  ").arg(m_sourceBitmap.Width()).arg(m_sourceBitmap.Height()));
+    m_ui.picture.ivlarge->beginUpdate();
+    m_ui.picture.ivlarge->setBitmap(m_sourceBitmap);
+    m_ui.picture.ivlarge->setScale(m_state.AlwaysFitToWindow
+                                       ? FitScale(m_ui.picture.ivlarge->controlWidth(),
+                                                  m_ui.picture.ivlarge->controlHeight(),
+                                                  m_sourceBitmap.Width(), m_sourceBitmap.Height())
+                                       : 1.0f);
+    m_ui.picture.ivlarge->endUpdate();
     // What a screen reader says of the view: the picture, not just "Picture".
-    m_view->setAccessibleDescription(QStringLiteral("%1, %2 by %3 pixels")
-                                         .arg(QFileInfo(path).fileName())
-                                         .arg(m_sourceBitmap.Width())
-                                         .arg(m_sourceBitmap.Height()));
+    m_ui.picture.ivlarge->setAccessibleDescription(QStringLiteral("%1, %2 by %3 pixels")
+                                                       .arg(QFileInfo(path).fileName())
+                                                       .arg(m_sourceBitmap.Width())
+                                                       .arg(m_sourceBitmap.Height()));
     UpdateZoomCaption();
-    m_fileList->viewport()->update();
+    m_ui.side.fvet->viewport()->update();
 }
 
 void TMainForm::ImageLoadProgress(int stage, int percent, const QString& text) {
-    auto* meter = static_cast<QProgressBar*>(m_controls.value(QStringLiteral("Meter")));
+    QProgressBar* meter = m_ui.picture.Meter;
     switch (stage) {
     case 0:
-        headerBar(QStringLiteral("RzPanel15"))->setCaption(QLatin1Char(' ') + text);
+        m_ui.picture.RzPanel15->setCaption(QLatin1Char(' ') + text);
         meter->setMaximum(100);
         meter->setValue(0);
         meter->setVisible(true);
@@ -315,12 +317,12 @@ void TMainForm::RestoreLastViewedFile() {
 
 void TMainForm::tryRestoreLastViewedFile() {
     // Kept apart: a focus change meanwhile may clear the current file name.
-    const QModelIndex node = m_fileList->indexOfPath(m_restorePath);
+    const QModelIndex node = m_ui.side.fvet->indexOfPath(m_restorePath);
     if (!node.isValid())
         return;
     m_restorePending = false;
-    m_fileList->selectOnly(node);
-    m_fileList->scrollTo(node, QAbstractItemView::EnsureVisible);
+    m_ui.side.fvet->selectOnly(node);
+    m_ui.side.fvet->scrollTo(node, QAbstractItemView::EnsureVisible);
     endStartupRestore();
 }
 

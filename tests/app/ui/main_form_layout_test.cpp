@@ -2,12 +2,15 @@
 // toolbars, panels and what is hidden, disabled or marked.
 #include "app/ui/grip_splitter.h"
 #include "app/ui/header_bar.h"
+#include "app/ui/main_form_parts.h"
 #include "main_form_fixture.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSet>
 #include <QSplitterHandle>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -39,52 +42,109 @@ TEST_F(MainFormTest, FirstRunWindowHasDesignCaptionGeometryAndLimits) {
     EXPECT_EQ(form->mediaTimer()->interval(), 200);
 }
 
+// Tests and screen readers know the parts by their design names: each name
+// names exactly one object of its class, and that is the typed member.
+TEST_F(MainFormTest, EveryDesignNameNamesOnePartOfItsClass) {
+    auto form = makeForm();
+    const MainFormParts& parts = form->parts();
+    QSet<QPair<QString, QString>> seen;
+    auto check = [&](const char* name, QObject* part, const QMetaObject* expectedClass) {
+        const QString designName = QString::fromLatin1(name);
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(seen.contains({designName, QString::fromLatin1(expectedClass->className())}));
+        seen.insert({designName, QString::fromLatin1(expectedClass->className())});
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->objectName(), designName);
+        EXPECT_TRUE(part->metaObject()->inherits(expectedClass)) << part->metaObject()->className();
+        QList<QObject*> named;
+        for (QObject* o : form->findChildren<QObject*>(designName)) {
+            if (o->metaObject()->inherits(expectedClass))
+                named << o;
+        }
+        EXPECT_EQ(named, QList<QObject*>{part});
+    };
+    for (const ItemDesign& design : MainFormItemDesigns())
+        check(design.name, parts.items.*design.member, &QAction::staticMetaObject);
+    for (const PartName& part : MainFormPartNames())
+        check(part.name, part.part(parts), part.expectedClass);
+    // The by-name look-ups that tests use find the same parts.
+    EXPECT_EQ(form->item(QStringLiteral("TBItem15")), parts.items.TBItem15);
+    EXPECT_EQ(form->control(QStringLiteral("RzMemo1")), static_cast<QWidget*>(parts.picture.RzMemo1));
+    EXPECT_EQ(form->menu(QStringLiteral("TBSubmenuItem5")), parts.menus.TBSubmenuItem5Menu);
+    EXPECT_EQ(form->menu(QStringLiteral("TBSubmenuItem8")), parts.menus.TBSubmenuItem8);
+    EXPECT_EQ(form->headerBar(QStringLiteral("RzPanel15")), parts.picture.RzPanel15);
+}
+
 TEST_F(MainFormTest, MainMenusListTheirItemsInOrder) {
     auto form = makeForm();
-    const QStringList file = {QStringLiteral("Select a home folder"), QStringLiteral("Recent home folders"),
-                              QStringLiteral("|"), QStringLiteral("Batch process selected images..."),
-                              QStringLiteral("Save selected file to ..."), QStringLiteral("Protect folder"),
-                              QStringLiteral("|"), QStringLiteral("Exit")};
+    const QStringList file = {QStringLiteral("Select a home folder"),
+                              QStringLiteral("Recent home folders"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Batch process selected images..."),
+                              QStringLiteral("Save selected file to ..."),
+                              QStringLiteral("Protect folder"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Exit")};
     EXPECT_EQ(captions(form->menu(QStringLiteral("FileMenu"))), file);
-    const QStringList edit = {QStringLiteral("Add a new folder"),    QStringLiteral("Rename selected folder"),
-                              QStringLiteral("Delete selected folder"), QStringLiteral("|"),
-                              QStringLiteral("Add a file"),          QStringLiteral("Rename selected file"),
-                              QStringLiteral("Delete selected file"), QStringLiteral("|"),
-                              QStringLiteral("Settings and preferences"), QStringLiteral("|"),
+    const QStringList edit = {QStringLiteral("Add a new folder"),
+                              QStringLiteral("Rename selected folder"),
+                              QStringLiteral("Delete selected folder"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Add a file"),
+                              QStringLiteral("Rename selected file"),
+                              QStringLiteral("Delete selected file"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Settings and preferences"),
+                              QStringLiteral("|"),
                               QStringLiteral("Render text on image...")};
     EXPECT_EQ(captions(form->menu(QStringLiteral("EditMenu"))), edit);
-    const QStringList view = {
-        QStringLiteral("Small view mode"),      QStringLiteral("Normal view mode"),
-        QStringLiteral("Full screen view mode"), QStringLiteral("|"),
-        QStringLiteral("First file"),           QStringLiteral("Last file"),
-        QStringLiteral("Previous file"),        QStringLiteral("Next file"),
-        QStringLiteral("|"),                    QStringLiteral("File list columns"),
-        QStringLiteral("Multimedia File types"), QStringLiteral("|"),
-        QStringLiteral("Zoom"),                 QStringLiteral("|"),
-        QStringLiteral("Show folders"),         QStringLiteral("Show image notes"),
-        QStringLiteral("Show movie hot shots"), QStringLiteral("Show movie hot spots"),
-        QStringLiteral("Show movie captions"),  QStringLiteral("Show hot spots on screen"),
-        QStringLiteral("|"),                    QStringLiteral("Show image preview"),
-        QStringLiteral("Show main toolbar"),    QStringLiteral("Show status bar"),
-        QStringLiteral("|"),                    QStringLiteral("Show mouse tooltips")};
+    const QStringList view = {QStringLiteral("Small view mode"),
+                              QStringLiteral("Normal view mode"),
+                              QStringLiteral("Full screen view mode"),
+                              QStringLiteral("|"),
+                              QStringLiteral("First file"),
+                              QStringLiteral("Last file"),
+                              QStringLiteral("Previous file"),
+                              QStringLiteral("Next file"),
+                              QStringLiteral("|"),
+                              QStringLiteral("File list columns"),
+                              QStringLiteral("Multimedia File types"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Zoom"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Show folders"),
+                              QStringLiteral("Show image notes"),
+                              QStringLiteral("Show movie hot shots"),
+                              QStringLiteral("Show movie hot spots"),
+                              QStringLiteral("Show movie captions"),
+                              QStringLiteral("Show hot spots on screen"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Show image preview"),
+                              QStringLiteral("Show main toolbar"),
+                              QStringLiteral("Show status bar"),
+                              QStringLiteral("|"),
+                              QStringLiteral("Show mouse tooltips")};
     EXPECT_EQ(captions(form->menu(QStringLiteral("ViewMenu"))), view);
     EXPECT_EQ(captions(form->menu(QStringLiteral("ViewZoomMenu"))),
-              (QStringList{QStringLiteral("Zoom in"), QStringLiteral("Zoom out"), QStringLiteral("Original size"),
-                           QStringLiteral("Fit to window")}));
+              (QStringList{QStringLiteral("Zoom in"), QStringLiteral("Zoom out"),
+                           QStringLiteral("Original size"), QStringLiteral("Fit to window")}));
     EXPECT_EQ(captions(form->menu(QStringLiteral("TBSubmenuItem9"))),
-              (QStringList{QStringLiteral("File number"), QStringLiteral("File size"), QStringLiteral("Date and time"),
-                           QStringLiteral("Time")}));
-    EXPECT_EQ(captions(form->menu(QStringLiteral("HelpMenu"))),
-              (QStringList{QStringLiteral("Help on Vistrel"), QStringLiteral("|"),
-                           QStringLiteral("Send an email to Torvenna"), QStringLiteral("Visit Torvenna Web site"),
-                           QStringLiteral("|"), QStringLiteral("About Vistrel")}));
+              (QStringList{QStringLiteral("File number"), QStringLiteral("File size"),
+                           QStringLiteral("Date and time"), QStringLiteral("Time")}));
+    EXPECT_EQ(
+        captions(form->menu(QStringLiteral("HelpMenu"))),
+        (QStringList{QStringLiteral("Help on Vistrel"), QStringLiteral("|"),
+                     QStringLiteral("Send an email to Torvenna"), QStringLiteral("Visit Torvenna Web site"),
+                     QStringLiteral("|"), QStringLiteral("About Vistrel")}));
     EXPECT_EQ(captions(form->menu(QStringLiteral("TBPopupMenu1"))),
-              (QStringList{QStringLiteral("Show Vistrel"), QStringLiteral("Minimize Vistrel"), QStringLiteral("|"),
-                           QStringLiteral("Vistrel help"), QStringLiteral("Visit Torvenna web site"),
-                           QStringLiteral("About Vistrel"), QStringLiteral("|"), QStringLiteral("Close and Exit")}));
+              (QStringList{QStringLiteral("Show Vistrel"), QStringLiteral("Minimize Vistrel"),
+                           QStringLiteral("|"), QStringLiteral("Vistrel help"),
+                           QStringLiteral("Visit Torvenna web site"), QStringLiteral("About Vistrel"),
+                           QStringLiteral("|"), QStringLiteral("Close and Exit")}));
     EXPECT_EQ(captions(form->menu(QStringLiteral("TBSubmenuItem5"))).size(), 12);
     EXPECT_EQ(form->menu(QStringLiteral("TBSubmenuItem5"))->actions().last()->data().toInt(), 1000);
-    EXPECT_EQ(captions(form->menu(QStringLiteral("TBSubmenuItem11"))).at(5), QStringLiteral("200% double size"));
+    EXPECT_EQ(captions(form->menu(QStringLiteral("TBSubmenuItem11"))).at(5),
+              QStringLiteral("200% double size"));
 }
 
 TEST_F(MainFormTest, ShortcutsSitOnTheirItems) {
@@ -114,16 +174,17 @@ TEST_F(MainFormTest, FirstShowHidesWhatThisReleaseDoesNotOfferAndKeepsDesignMark
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
-    for (const char* name : {"TBItem132", "TBItem125", "TBItem159", "TBItem164", "TBItem171", "TBItem134", "TBItem135",
-                             "TBItem163", "TBItem183", "TBItem184", "TBItem144", "TBSubmenuItem10", "TBItem8",
-                             "TBItem24", "TBItem23", "TBItem22", "TBItem70", "TBItem120", "TBItem121"})
+    for (const char* name :
+         {"TBItem132", "TBItem125", "TBItem159", "TBItem164", "TBItem171", "TBItem134", "TBItem135",
+          "TBItem163", "TBItem183", "TBItem184", "TBItem144", "TBSubmenuItem10", "TBItem8", "TBItem24",
+          "TBItem23", "TBItem22", "TBItem70", "TBItem120", "TBItem121"})
         EXPECT_FALSE(form->item(QString::fromLatin1(name))->isVisible()) << name;
-    for (const char* name : {"TabSet", "TBToolbar8", "PanelHotSpots", "PanelMovie", "PanelNotes", "PanelSmall",
-                             "Meter", "PanelClipList"})
+    for (const char* name : {"TabSet", "TBToolbar8", "PanelHotSpots", "PanelMovie", "PanelNotes",
+                             "PanelSmall", "Meter", "PanelClipList"})
         EXPECT_FALSE(form->control(QString::fromLatin1(name))->isVisible()) << name;
-    for (const char* name : {"PanelMenuBar", "PanelMainToolbar", "PanelSide", "PanelFolders", "PanelLarge", "sb",
-                             "vet", "fvet", "ivlarge", "RzPanel13", "RzPanel15", "Splitter1", "Splitter3",
-                             "TBToolbar2", "TBToolbar5", "Image1", "Image2"})
+    for (const char* name : {"PanelMenuBar", "PanelMainToolbar", "PanelSide", "PanelFolders", "PanelLarge",
+                             "sb", "vet", "fvet", "ivlarge", "RzPanel13", "RzPanel15", "Splitter1",
+                             "Splitter3", "TBToolbar2", "TBToolbar5", "Image1", "Image2"})
         EXPECT_TRUE(form->control(QString::fromLatin1(name))->isVisible()) << name;
     for (const char* name : {"TBItem76", "TBItem77", "TBItem78", "TBItem2", "TBItem3", "TBItem4", "TBItem25",
                              "TBItem26", "TBItem27", "TBItem32", "TBItem33", "TBItem34", "TBItem50"})
@@ -139,8 +200,10 @@ TEST_F(MainFormTest, FirstShowHidesWhatThisReleaseDoesNotOfferAndKeepsDesignMark
     // First show puts the logo up and writes the captions from its scale.
     EXPECT_EQ(form->item(QStringLiteral("TBSubmenuItem5"))->text(), QStringLiteral("Zoom: 100%"));
     EXPECT_EQ(form->item(QStringLiteral("TBSubmenuItem11"))->text(), QStringLiteral("Zoom: 100%"));
-    EXPECT_EQ(form->item(QStringLiteral("TBItem69"))->statusTip(), QStringLiteral("Save a copy of file to ..."));
-    EXPECT_EQ(form->item(QStringLiteral("TBItem44"))->statusTip(), QStringLiteral("Show or hide mouse tooltips"));
+    EXPECT_EQ(form->item(QStringLiteral("TBItem69"))->statusTip(),
+              QStringLiteral("Save a copy of file to ..."));
+    EXPECT_EQ(form->item(QStringLiteral("TBItem44"))->statusTip(),
+              QStringLiteral("Show or hide mouse tooltips"));
     EXPECT_EQ(form->item(QStringLiteral("TBItem25"))->statusTip(), QStringLiteral("Add a new folder"));
     EXPECT_EQ(form->control(QStringLiteral("ivlarge"))->statusTip(),
               QStringLiteral("To Pan: Left click and drag. To Zoom: Right click and drag up or down."));
@@ -164,7 +227,8 @@ TEST_F(MainFormTest, FirstShowHidesWhatThisReleaseDoesNotOfferAndKeepsDesignMark
                 continue;
             QWidget* button = bar->widgetForAction(a);
             ASSERT_TRUE(button);
-            EXPECT_FALSE(button->accessibleName().isEmpty() && a->text().isEmpty()) << qPrintable(a->objectName());
+            EXPECT_FALSE(button->accessibleName().isEmpty() && a->text().isEmpty())
+                << qPrintable(a->objectName());
         }
     }
 }
@@ -225,8 +289,9 @@ TEST_F(MainFormTest, BuiltInPicturesHaveTheirDesignSizes) {
     const struct {
         const char* path;
         QSize size;
-    } pictures[] = {{":/splash.png", {341, 311}},   {":/about.png", {341, 276}},     {":/logo.jpg", {178, 123}},
-                    {":/password.png", {87, 125}},  {":/maker-logo.png", {213, 40}}, {":/icons/help.png", {16, 16}},
+    } pictures[] = {{":/splash.png", {341, 311}},     {":/about.png", {341, 276}},
+                    {":/logo.jpg", {178, 123}},       {":/password.png", {87, 125}},
+                    {":/maker-logo.png", {213, 40}},  {":/icons/help.png", {16, 16}},
                     {":/icons/zoom-in.png", {16, 16}}};
     for (const auto& p : pictures)
         EXPECT_EQ(QPixmap(QString::fromLatin1(p.path)).size(), p.size) << p.path;
