@@ -1,10 +1,16 @@
-// vistrel-decode, run as a user would run it.
+// vistrel-decode, run as a user would run it: with no display and no Qt
+// platform chosen. This test process is itself a GUI application on the
+// offscreen platform, as the viewer is, so it renders metafile text.
+#include "formats/registry/format_registry.h"
+#include "formats/registry/load_picture.h"
 #include "formats/writers/jpeg_writer.h"
 #include "registry_test_support.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +27,15 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun Tool(const QStringList& arguments) {
+// The platform plugin is left to the tool unless `platform` is given.
+ToolRun Tool(const QStringList& arguments, const QString& platform = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QString::fromUtf8(VISTREL_BIN_DIR) + QStringLiteral("/vistrel-decode"), arguments);
     if (!process.waitForFinished(60000))
         return {-1, {}, QStringLiteral("did not finish")};
@@ -96,6 +109,90 @@ TEST_F(ToolTest, WrongArgumentsShowTheUsage) {
     EXPECT_EQ(Tool({}).exitCode, 2);
     EXPECT_EQ(Tool({QStringLiteral("--bench"), QStringLiteral("x"), Path("c.jpg")}).exitCode, 2);
 }
+
+TEST_F(ToolTest, APlatformChosenByTheCallerIsKept) {
+    // Qt gives up on a platform plugin it cannot find: proof that the tool did
+    // not put its own choice over the caller's.
+    const ToolRun run =
+        Tool({QStringLiteral("--probe"), Path("none.png")}, QStringLiteral("no-such-platform"));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("platform plugin"))) << qPrintable(run.err);
+}
+
+// The file with every character of its text records made a space: the same
+// records, the same extents, no glyphs.
+QByteArray WithBlankText(QByteArray file) {
+    const auto u16 = [&](qsizetype at) {
+        return at + 2 <= file.size() ? qFromLittleEndian<quint16>(file.constData() + at) : 0;
+    };
+    const auto u32 = [&](qsizetype at) {
+        return at + 4 <= file.size() ? qFromLittleEndian<quint32>(file.constData() + at) : 0;
+    };
+    const auto blank = [&](qsizetype at, qsizetype count, int width) {
+        for (qsizetype i = 0; i < count && at + (i + 1) * width <= file.size(); ++i)
+            file[at + i * width] = ' ';
+    };
+    if (u32(0) == 1) { // EMF: EMR_EXTTEXTOUTA and W; the EMRTEXT starts at 36
+        for (qsizetype at = 0; at + 8 <= file.size() && u32(at + 4) >= 8; at += u32(at + 4)) {
+            const quint32 type = u32(at);
+            if (type == 83 || type == 84)
+                blank(at + u32(at + 48), u32(at + 44), type == 84 ? 2 : 1);
+        }
+        return file;
+    }
+    // WMF: past the placeable header and META_HEADER; META_TEXTOUT and META_EXTTEXTOUT.
+    qsizetype at = u32(0) == 0x9AC6CDD7u ? 22 : 0;
+    for (at += 2 * u16(at + 2); at + 6 <= file.size() && u32(at) >= 3; at += 2 * qsizetype(u32(at))) {
+        const quint16 function = u16(at + 4);
+        if (function == 0x0521)
+            blank(at + 8, u16(at + 6), 1);
+        if (function == 0x0A32) {
+            const quint16 options = u16(at + 12);
+            blank(at + 14 + ((options & 0x0006) ? 8 : 0), u16(at + 10), 1);
+        }
+    }
+    return file;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+class ToolMetafileText : public ToolTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ToolMetafileText, IsDrawnAsTheViewerDrawsIt) {
+    const QString sample = test::SamplePath(QString::fromLatin1(GetParam()));
+    VISTREL_REQUIRE_SAMPLE(sample);
+    InitializeFormatRegistry();
+    const QString suffix = QStringLiteral(".") + QFileInfo(sample).suffix();
+    const QString blank = Path("blank") + suffix;
+    ASSERT_TRUE(WriteAll(blank, WithBlankText(ReadAll(sample))));
+    const QImage viewer = LoadPicture(sample);
+    // Guards the comparison below: this sample's text shows.
+    ASSERT_GT(DifferentPixels(viewer, LoadPicture(blank)), 20) << "no visible text in " << GetParam();
+
+    const ToolRun run = Tool({sample, Path("out.png")});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage written = QImageReader(Path("out.png")).read().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(DifferentPixels(written, viewer), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ToolMetafileText,
+                         ::testing::Values("wmf/text.wmf", "wmf/formula1.wmf", "emf/test-022.emf",
+                                           "emf/EA-test-file-001.emf"),
+                         [](const auto& p) {
+                             std::string name = p.param;
+                             for (char& c : name)
+                                 if (c == '/' || c == '.' || c == '-')
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace vistrel::formats

@@ -5,15 +5,19 @@
 //   vistrel-decode --filter KINDS SORT OPTIONS [CLASS]  the file-dialog filter text
 //   vistrel-decode --bench N FILE                    decode N times; median ms and megapixels per second
 //   add --fast before the command to decode JPEG with the fast settings
+//
+// Runs as a GUI application, on the offscreen platform unless QT_QPA_PLATFORM
+// says otherwise: metafile text needs the font database, and no display is needed.
 #include "formats/common/decode_error.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/registry/format_registry.h"
 #include "formats/registry/load_picture.h"
 #include "formats/registry/picture_class.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <algorithm>
@@ -93,7 +97,13 @@ int Bench(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's start-up notes (no XDG_RUNTIME_DIR and the like) would mix with the
+    // tool's own messages; a start that fails still says why.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QString());
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("--fast")) {
         JpegFastSettings::setEnabled(true);
