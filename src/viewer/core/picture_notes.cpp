@@ -44,11 +44,11 @@ QString CreateError(const QString& path, int error) {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
+bool WriteAll(NotesFileCalls& calls, int fd, const QByteArray& bytes) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+        const ssize_t n = calls.write(fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -99,7 +99,25 @@ QString ReadNotesFile(const QString& notesPath) {
 NotesFileError::NotesFileError(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
 
-void WriteNotesFile(const QString& notesPath, const QString& memoText) {
+ssize_t NotesFileCalls::write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+int NotesFileCalls::fsync(int fd) {
+    return ::fsync(fd);
+}
+int NotesFileCalls::close(int fd) {
+    return ::close(fd);
+}
+int NotesFileCalls::rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+
+NotesFileCalls& SystemNotesFileCalls() {
+    static NotesFileCalls calls;
+    return calls;
+}
+
+void WriteNotesFile(const QString& notesPath, const QString& memoText, NotesFileCalls& calls) {
     const QByteArray target = QFile::encodeName(notesPath);
     const QFileInfo info(notesPath);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
@@ -120,14 +138,14 @@ void WriteNotesFile(const QString& notesPath, const QString& memoText) {
     if (::stat(target.constData(), &existing) == 0)
         ::fchmod(fd, existing.st_mode & 07777);
 
-    const bool written = WriteAll(fd, NotesFileBytes(memoText)) && ::fsync(fd) == 0;
+    const bool written = WriteAll(calls, fd, NotesFileBytes(memoText)) && calls.fsync(fd) == 0;
     const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
+    if (calls.close(fd) != 0 || !written) {
         const int error = written ? errno : writeError;
         ::unlink(temporary.constData());
         throw NotesFileError(CreateError(notesPath, error));
     }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
+    if (calls.rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
         throw NotesFileError(CreateError(notesPath, error));

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <sys/types.h>
 
 namespace vistrel {
 
@@ -33,12 +34,26 @@ private:
     QString m_message;
 };
 
+// The calls of a save where a full or failing disk shows, once its new file
+// is open; tests pass their own to make them fail. These are the system's.
+class NotesFileCalls {
+public:
+    virtual ~NotesFileCalls() = default;
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const char* from, const char* to);
+};
+
+NotesFileCalls& SystemNotesFileCalls();
+
 // Replaces the notes file with the memo text: written to a new file in the
 // same folder, flushed to disk, renamed over the old one and the folder
 // flushed, so a crash or a full disk leaves the old note or the new one,
 // never a torn or empty file. An existing file keeps its permissions. Throws
 // NotesFileError ("Cannot create file "<path>". <reason>") and leaves the old
 // file untouched on failure.
-void WriteNotesFile(const QString& notesPath, const QString& memoText);
+void WriteNotesFile(const QString& notesPath, const QString& memoText,
+                    NotesFileCalls& calls = SystemNotesFileCalls());
 
 } // namespace vistrel
