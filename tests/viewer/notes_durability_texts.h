@@ -1,6 +1,6 @@
 #pragma once
 
-// Long notes for the notes durability tests.
+// Shared by the notes durability tests and the helper they kill.
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-// A note on disk is always the old text or the new one: a file system that
-// fills up, and calls that fail.
+// A note on disk is always the old text or the new one: saves killed at
+// random points, a file system that fills up, and calls that fail.
 #include "notes_durability_texts.h"
 #include "viewer/core/picture_notes.h"
 
@@ -7,16 +7,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <memory>
 #include <ostream>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace vistrel {
 namespace {
 
+using test::DurabilityNotePath;
 using test::DurabilityText;
 
 QByteArray Contents(const QString& path) {
@@ -31,6 +46,112 @@ QStringList Entries(const QString& folder) {
 
 std::string Listing(const QString& folder) {
     return Entries(folder).join(QLatin1Char(' ')).toStdString();
+}
+
+// The notes_save_loop helper, saving the same notes as its siblings.
+class SaveLoop {
+public:
+    SaveLoop(const QString& folder, int notes) {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        const QByteArray program = QByteArray(VISTREL_BIN_DIR) + "/notes_save_loop";
+        QByteArray folderArg = QFile::encodeName(folder), countArg = QByteArray::number(notes);
+        char* argv[] = {const_cast<char*>(program.constData()), folderArg.data(), countArg.data(), nullptr};
+        if (::posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        m_ready = pipeFds[0];
+    }
+    ~SaveLoop() {
+        kill();
+        if (m_ready >= 0)
+            ::close(m_ready);
+    }
+    // Blocks until the helper has begun saving; false if it never does.
+    bool waitReady() {
+        char byte = 0;
+        ssize_t n;
+        while ((n = ::read(m_ready, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        return m_pid > 0 && n == 1;
+    }
+    // The wait status: WTERMSIG 9 unless it had ended by itself.
+    int kill() {
+        if (m_pid <= 0)
+            return 0;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_ready = -1;
+};
+
+TEST(WriteNotesFile, SavesKilledAtRandomPointsLeaveTheOldOrTheNewNoteAndNoPileOfNewFiles) {
+    // Two savers at once: each one's clean-up must spare the other's new files,
+    // or the other's rename fails and it ends before it is killed.
+    constexpr int Notes = 3, Savers = 2, Rounds = 50;
+    QTemporaryDir dir;
+    const QByteArray texts[2] = {NotesFileBytes(DurabilityText(0)), NotesFileBytes(DurabilityText(1))};
+    QStringList names;
+    for (int note = 0; note < Notes; ++note) {
+        WriteNotesFile(DurabilityNotePath(dir.path(), note), DurabilityText(1));
+        names << QFileInfo(DurabilityNotePath(dir.path(), note)).fileName();
+    }
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<long> delayNs(0, 3'000'000);
+    int roundsWithANewFileLeft = 0;
+    for (int round = 0; round < Rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<SaveLoop>> savers;
+        for (int i = 0; i < Savers; ++i)
+            savers.push_back(std::make_unique<SaveLoop>(dir.path(), Notes));
+        for (auto& saver : savers)
+            ASSERT_TRUE(saver->waitReady());
+        const timespec delay{0, delayNs(random)};
+        ::nanosleep(&delay, nullptr);
+        for (auto& saver : savers) {
+            const int status = saver->kill();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        }
+
+        for (int note = 0; note < Notes; ++note) {
+            const QByteArray bytes = Contents(DurabilityNotePath(dir.path(), note));
+            EXPECT_TRUE(bytes == texts[0] || bytes == texts[1])
+                << "note " << note << " is " << bytes.size() << " bytes: " << bytes.left(60).toStdString();
+        }
+        // Only the notes end in .nfo. A killed save's new file is hidden, and
+        // the next save of its note removes it: at most one per saver and note.
+        static const QRegularExpression newFile(QStringLiteral("^\\.(.+)\\.tmp\\d+-\\d+$"));
+        std::map<QString, int> newFiles;
+        QStringList strays;
+        for (const QString& entry : Entries(dir.path())) {
+            const QRegularExpressionMatch match = newFile.match(entry);
+            if (match.hasMatch() && names.contains(match.captured(1)))
+                ++newFiles[match.captured(1)];
+            else if (!names.contains(entry))
+                strays << entry;
+        }
+        EXPECT_TRUE(strays.isEmpty()) << Listing(dir.path());
+        for (const auto& [name, count] : newFiles)
+            EXPECT_LE(count, Savers) << Listing(dir.path());
+        roundsWithANewFileLeft += !newFiles.empty();
+    }
+    // Guards the checks above: some kills fell inside a save.
+    EXPECT_GT(roundsWithANewFileLeft, 0);
+    for (int note = 0; note < Notes; ++note)
+        WriteNotesFile(DurabilityNotePath(dir.path(), note), DurabilityText(0));
+    EXPECT_EQ(Listing(dir.path()), names.join(QLatin1Char(' ')).toStdString());
 }
 
 // A tmpfs of four pages, mounted for the test and taken down after it.

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,60 @@ bool WriteAll(NotesFileCalls& calls, int fd, const QByteArray& bytes) {
         left -= n;
     }
     return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// New files are named ".<note name>.tmp<pid>-<attempt>": hidden, never ending in .nfo.
+bool IsTemporaryName(const char* name, const QByteArray& prefix) {
+    if (std::strncmp(name, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    const char* p = name + prefix.size();
+    for (int part = 0; part < 2; ++part) {
+        const char* digits = p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (p == digits || *p != (part == 0 ? '-' : '\0'))
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+// A save holds its new file locked until the rename, and a killed save's lock
+// went with its process: a file nobody holds is left over. It is removed only
+// while it still bears the name it was opened by.
+void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name, prefix))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Locks a new file before anything is written to it. False when a clean-up
+// got to it first: that one removes it.
+bool HoldUnderItsName(int fd, const QByteArray& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK; // no locks on this file system: no clean-up either
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && SameFile(held, named);
 }
 
 } // namespace
@@ -121,15 +177,21 @@ void WriteNotesFile(const QString& notesPath, const QString& memoText, NotesFile
     const QByteArray target = QFile::encodeName(notesPath);
     const QFileInfo info(notesPath);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = "." + QFile::encodeName(info.fileName()) + ".tmp";
+    RemoveStaleTemporaries(folder, prefix);
     QByteArray temporary;
     int fd = -1;
     // A name of our own beside the target; O_EXCL never reuses somebody's file.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".tmp" + QByteArray::number(::getpid()) +
-                    "-" + QByteArray::number(attempt);
+        temporary =
+            folder + "/" + prefix + QByteArray::number(::getpid()) + "-" + QByteArray::number(attempt);
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             throw NotesFileError(CreateError(notesPath, errno));
+        if (fd >= 0 && !HoldUnderItsName(fd, temporary)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         throw NotesFileError(CreateError(notesPath, EEXIST));
@@ -140,16 +202,20 @@ void WriteNotesFile(const QString& notesPath, const QString& memoText, NotesFile
 
     const bool written = WriteAll(calls, fd, NotesFileBytes(memoText)) && calls.fsync(fd) == 0;
     const int writeError = errno;
-    if (calls.close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
+    // Keeps the lock, which belongs to the open file, past the close until the rename.
+    const int keeper = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto fail = [&](int error) {
         ::unlink(temporary.constData());
+        if (keeper >= 0)
+            ::close(keeper);
         throw NotesFileError(CreateError(notesPath, error));
-    }
-    if (calls.rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        throw NotesFileError(CreateError(notesPath, error));
-    }
+    };
+    if (calls.close(fd) != 0 || !written)
+        fail(written ? errno : writeError);
+    if (calls.rename(temporary.constData(), target.constData()) != 0)
+        fail(errno);
+    if (keeper >= 0)
+        ::close(keeper);
     // The rename itself is only durable once the folder is on disk.
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -52,7 +52,8 @@ NotesFileCalls& SystemNotesFileCalls();
 // flushed, so a crash or a full disk leaves the old note or the new one,
 // never a torn or empty file. An existing file keeps its permissions. Throws
 // NotesFileError ("Cannot create file "<path>". <reason>") and leaves the old
-// file untouched on failure.
+// file untouched on failure. The new file of a save that was killed stays
+// until the next save of the same note removes it.
 void WriteNotesFile(const QString& notesPath, const QString& memoText,
                     NotesFileCalls& calls = SystemNotesFileCalls());
 
