@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vistrel::formats {
 namespace {
 
@@ -193,6 +195,26 @@ INSTANTIATE_TEST_SUITE_P(Samples, ToolMetafileText,
                                      c = '_';
                              return name;
                          });
+
+// A FIFO or a device named like a picture is refused, not waited on: the
+// tool ends with the loader's message. The device is /dev/null, which a
+// reader that reads to the end would not spin on for ever.
+TEST_F(ToolTest, RefusesAFifoOrADeviceNamedLikeAPicture) {
+    const QString fifo = Path("pipe.jpg"), device = Path("device.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    for (const QString& path : {fifo, device}) {
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("--probe"), path}, QStringList{path, Path("out.png")}}) {
+            SCOPED_TRACE(qPrintable(arguments.join(QLatin1Char(' '))));
+            const ToolRun run = Tool(arguments);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, QStringLiteral("Cannot open file %1. It is not a regular file.").arg(path));
+            EXPECT_TRUE(run.out.isEmpty());
+        }
+    }
+    EXPECT_FALSE(QFile::exists(Path("out.png")));
+}
 
 } // namespace
 } // namespace vistrel::formats

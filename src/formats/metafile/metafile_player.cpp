@@ -1,6 +1,7 @@
 #include "formats/metafile/metafile_player.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/picture_file.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/metafile/metafile_internal.h"
 
@@ -67,8 +68,7 @@ QImage LoadMetafileFile(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toUpper();
     const QString format = suffix.isEmpty() ? QStringLiteral("WMF") : suffix;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DecodeError(DecodeCause::Io, QStringLiteral("Cannot open file ") + path);
+    OpenPictureFile(file);
     // Metafiles are small; a file beyond the picture limit is not one.
     if (file.size() > MaxPictureBytes)
         throw DecodeError(DecodeCause::TooLarge, InvalidFormatMessage(format));

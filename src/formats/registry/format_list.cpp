@@ -1,6 +1,7 @@
 #include "formats/registry/format_list.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/picture_file.h"
 #include "formats/registry/picture_loader.h"
 
 #include <QFile>
@@ -115,8 +116,7 @@ const PictureClass* TFormatList::ProbeContent(QIODevice& device) const {
 
 const PictureClass* TFormatList::ProbeContent(const QString& fileName) const {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DecodeError(DecodeCause::Io, QStringLiteral("Cannot open file ") + fileName);
+    OpenPictureFile(file);
     return ProbeContent(file);
 }
 

@@ -73,8 +73,8 @@ public:
     // classes in list order; nullptr when none does. The device's position is
     // unchanged afterwards.
     const PictureClass* ProbeContent(QIODevice& device) const;
-    // Opens the file read-only for the probe. Throws DecodeError(Io,
-    // "Cannot open file " + fileName) when it cannot be opened.
+    // Opens the file read-only for the probe, as OpenPictureFile does: throws
+    // DecodeError(Io) when it cannot be opened or is not a regular file.
     const PictureClass* ProbeContent(const QString& fileName) const;
 
     // kinds 0 means all; sortMode 0..3 (FilterSort); options FilterOption

@@ -12,7 +12,7 @@ namespace vistrel::formats {
 // the handler; otherwise the loader by extension reads it (no progress on that
 // path). Returns Format_ARGB32. Throws DecodeError: Io when the file cannot be
 // opened (a missing file included: callers that ignore missing files check
-// first), the reader's error otherwise.
+// first) or is not a regular file, the reader's error otherwise.
 QImage LoadPicture(const QString& path, const ProgressHandler& progress = {});
 
 } // namespace vistrel::formats

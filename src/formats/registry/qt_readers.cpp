@@ -1,6 +1,7 @@
 #include "formats/registry/qt_readers.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/picture_file.h"
 #include "formats/common/pixel_limits.h"
 
 #include <QBuffer>
@@ -12,11 +13,6 @@
 namespace vistrel::formats {
 
 namespace {
-
-void OpenForReading(QFile& file) {
-    if (!file.open(QIODevice::ReadOnly))
-        throw DecodeError(DecodeCause::Io, QStringLiteral("Cannot open file ") + file.fileName());
-}
 
 uint32_t U32le(const uchar* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -128,7 +124,7 @@ QImage ToArgb32(QImage image) {
 
 void RequireReadableFile(const QString& path) {
     QFile file(path);
-    OpenForReading(file);
+    OpenPictureFile(file);
 }
 
 QImage ReadBitmapData(const QByteArray& data) {
@@ -140,7 +136,7 @@ QImage ReadBitmapData(const QByteArray& data) {
 
 QImage ReadBitmapFile(const QString& path) {
     QFile file(path);
-    OpenForReading(file);
+    OpenPictureFile(file);
     // A file with its own header is read from the file itself; only a packed
     // DIB is read into memory to be given one.
     if (file.peek(2) == "BM")
@@ -150,7 +146,7 @@ QImage ReadBitmapFile(const QString& path) {
 
 QImage ReadIconFile(const QString& path) {
     QFile file(path);
-    OpenForReading(file);
+    OpenPictureFile(file);
     // Icon images are never run-length coded.
     return ReadWithQt(file, "ico", QStringLiteral("ICO"), false);
 }

@@ -19,7 +19,8 @@ QImage ReadIconFile(const QString& path);
 // The picture in Format_ARGB32, converting in place where it can.
 QImage ToArgb32(QImage image);
 
-// Throws DecodeError(Io, "Cannot open file " + path) unless the file opens for reading.
+// Throws DecodeError(Io) unless the file opens for reading as a regular file
+// (OpenPictureFile).
 void RequireReadableFile(const QString& path);
 
 } // namespace vistrel::formats

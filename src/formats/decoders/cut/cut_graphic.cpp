@@ -3,6 +3,7 @@
 #include "formats/common/byte_reader.h"
 #include "formats/common/decode_error.h"
 #include "formats/common/large_buffer.h"
+#include "formats/common/picture_file.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/common/progress.h"
 #include "formats/decoders/cut/halo_palette.h"
@@ -77,8 +78,11 @@ HaloPalette PaletteFor(const QString& picturePath) {
     if (palettePath.isEmpty())
         return palette;
     QFile file(palettePath);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        OpenPictureFile(file); // never waits, should the file have become a FIFO since it was looked at
+    } catch (const DecodeError&) {
         return palette;
+    }
     // Read at most one byte more than allowed, in case the file grew since it was looked at.
     const QByteArray bytes = file.read(TCUTGraphic::MaxPaletteFileSize + 1);
     if (bytes.size() <= TCUTGraphic::MaxPaletteFileSize)
