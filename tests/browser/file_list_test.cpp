@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vistrel {
 namespace {
 
@@ -67,6 +69,22 @@ TEST_F(FileListTest, ListsOnlyPicturesNeverFoldersOrOtherFiles) {
     EXPECT_EQ(list.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(list.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
     EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date Modified"));
+}
+
+TEST_F(FileListTest, ListsRegularFilesAndLinksToThemButNoFifoDeviceOrBrokenLink) {
+    write(QStringLiteral(".hidden.jpg"), 5);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("a.jpg")), dir.filePath(QStringLiteral("link.jpg"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device.jpg"))));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("gone.png")), dir.filePath(QStringLiteral("broken.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.jpg"))).constData(), 0600), 0);
+    FileListView list(table);
+    listFolder(list);
+    QStringList listed = names(list);
+    listed.sort();
+    EXPECT_EQ(listed,
+              (QStringList{QStringLiteral(".hidden.jpg"), QStringLiteral("B.PNG"), QStringLiteral("a.jpg"),
+                           QStringLiteral("c.tga"), QStringLiteral("link.jpg")}));
 }
 
 TEST_F(FileListTest, FiltersTwoAndThreeAdmitNothing) {

@@ -81,8 +81,11 @@ bool FileListModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
     // Rows above the listed folder are the way to it, not entries of it.
     if (m_folder.isEmpty() || sourceParent != m_sourceRoot)
         return !m_folder.isEmpty() && m_folder.startsWith(m_fileSystem->filePath(index));
-    return FileListAdmits(m_fileSystem->isDir(index), MediaKindOf(m_table, m_fileSystem->fileName(index)),
-                          m_filter);
+    // Only regular files, links followed: opening a FIFO or a device named
+    // like a picture would wait for ever or never reach an end.
+    if (!m_fileSystem->fileInfo(index).isFile())
+        return false;
+    return FileListAdmits(false, MediaKindOf(m_table, m_fileSystem->fileName(index)), m_filter);
 }
 
 bool FileListModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {

@@ -8,9 +8,10 @@ class QFileSystemModel;
 
 namespace vistrel {
 
-// The file list's rows: the files of one folder whose extension the media
-// kinds table knows and the media-kind filter admits; never a folder. Sorts
-// by real sizes and dates, not by their texts.
+// The file list's rows: the regular files of one folder (links followed)
+// whose extension the media kinds table knows and the media-kind filter
+// admits; never a folder, FIFO or device. Sorts by real sizes and dates, not
+// by their texts.
 class FileListModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
