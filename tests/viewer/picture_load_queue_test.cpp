@@ -7,7 +7,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -156,6 +159,103 @@ TEST_F(PictureLoadQueueTest, GoingBackToAPictureReusesItUntilTheFileChanges) {
     queue.request(b);
     queue.waitUntilIdle();
     EXPECT_EQ(gate.asked(), (QStringList{a, b, a, b}));
+}
+
+// A load stuck in a read that never returns (a dead network mount) until the
+// test lets it go. Its state is shared with the loader, so the load may
+// outlive the queue; a hang guard lets it go after ten seconds should the code
+// under test wait for it.
+class StuckLoader {
+public:
+    StuckLoader() {
+        m_guard = std::async(std::launch::async, [state = m_state, done = m_done.get_future()] {
+            if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+                state->openGate();
+        });
+    }
+    ~StuckLoader() {
+        if (m_state)
+            releaseAndWaitUntilGone();
+    }
+    StuckLoader(const StuckLoader&) = delete;
+    StuckLoader& operator=(const StuckLoader&) = delete;
+
+    // Files named stuck.png never finish loading until released.
+    PictureLoadQueue::Loader loader() const {
+        return [state = m_state](const QString& path, const PictureLoadQueue::Progress&) {
+            if (!path.endsWith(QLatin1String("stuck.png")))
+                return QImage(1, 1, QImage::Format_ARGB32);
+            state->entered.set_value();
+            state->gate.wait();
+            state->left.set_value();
+            throw std::runtime_error("Stream read error in PNG file.");
+        };
+    }
+    bool waitUntilStuck() const {
+        return m_entered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+    bool stillStuck() const {
+        return m_left.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    }
+    // Lets the load go, then waits until nothing holds the loader's state any
+    // more: the load's thread is through with everything it touched.
+    bool releaseAndWaitUntilGone() {
+        m_state->openGate();
+        m_done.set_value();
+        m_guard = {}; // waits for the guard, and lets go of what it holds
+        m_state.reset();
+        return m_gone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+
+private:
+    struct State {
+        std::promise<void> entered, left, open, gone;
+        std::shared_future<void> gate = open.get_future().share();
+        std::once_flag opened;
+        void openGate() {
+            std::call_once(opened, [this] { open.set_value(); });
+        }
+        ~State() { gone.set_value(); }
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::future<void> m_entered = m_state->entered.get_future();
+    std::future<void> m_left = m_state->left.get_future();
+    std::future<void> m_gone = m_state->gone.get_future();
+    std::promise<void> m_done;
+    std::future<void> m_guard;
+};
+
+TEST_F(PictureLoadQueueTest, AfterCancelTheNextPictureDoesNotWaitForAStuckLoad) {
+    StuckLoader stuck;
+    auto stuckQueue = std::make_unique<PictureLoadQueue>(stuck.loader());
+    QSignalSpy finished(stuckQueue.get(), &PictureLoadQueue::finished);
+    stuckQueue->request(QStringLiteral("/net/stuck.png"));
+    ASSERT_TRUE(stuck.waitUntilStuck());
+    stuckQueue->cancel();
+    const quint64 next = stuckQueue->request(QStringLiteral("/home/next.png"));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(stuck.stillStuck());
+    EXPECT_EQ(finished[0][0].toULongLong(), next);
+    EXPECT_EQ(finished[0][3].toString(), QString());
+    stuckQueue.reset();
+    EXPECT_TRUE(stuck.releaseAndWaitUntilGone());
+}
+
+TEST_F(PictureLoadQueueTest, TheQueueEndsWithoutWaitingForAStuckLoad) {
+    for (const bool cancelFirst : {true, false}) {
+        SCOPED_TRACE(cancelFirst ? "cancelled, as at close" : "not cancelled");
+        StuckLoader stuck;
+        auto stuckQueue = std::make_unique<PictureLoadQueue>(stuck.loader());
+        stuckQueue->request(QStringLiteral("/net/stuck.png"));
+        ASSERT_TRUE(stuck.waitUntilStuck());
+        if (cancelFirst)
+            stuckQueue->cancel();
+        stuckQueue.reset();
+        EXPECT_TRUE(stuck.stillStuck());
+        // The load ends after the queue; it must not report to it.
+        EXPECT_TRUE(stuck.releaseAndWaitUntilGone());
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
