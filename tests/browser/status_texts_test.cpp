@@ -1,6 +1,10 @@
 #include "browser/core/drive_space.h"
 #include "browser/core/status_texts.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace vistrel {
@@ -94,6 +98,53 @@ TEST(Mounts, SystemSourceReadsTheRootFileSystem) {
     const DriveSpace root = SystemDriveSpace().driveOf(QStringLiteral("/"));
     EXPECT_FALSE(root.driveText.isEmpty());
     EXPECT_EQ(SystemDriveSpace().driveOf(QString()).driveText, QString());
+}
+
+// A folder reached through a link lies on its target's drive. The links sit
+// in a temporary folder and point at a folder on another mount.
+TEST(Mounts, AFolderReachedThroughALinkIsOnTheDriveOfItsTarget) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SystemDriveSpace drives;
+    const QString here = drives.driveOf(dir.path()).driveText;
+    QString target;
+    for (const char* candidate : {"/dev/shm", "/run", "/proc", "/sys", "/dev"}) {
+        const QString path = QString::fromLatin1(candidate);
+        if (QFileInfo(path).isDir() && drives.driveOf(path).driveText != here) {
+            target = path;
+            break;
+        }
+    }
+    if (target.isEmpty())
+        GTEST_SKIP() << "no folder on another mount than " << qPrintable(dir.path());
+    const QString link = dir.filePath(QStringLiteral("pictures"));
+    const QString chain = dir.filePath(QStringLiteral("chain"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("pictures"), chain)); // relative, and to a link
+    for (const QString& path : {link, chain, QString(chain + QStringLiteral("/"))}) {
+        const DriveSpace drive = drives.driveOf(path);
+        EXPECT_EQ(drive.driveText, drives.driveOf(target).driveText) << qPrintable(path);
+        EXPECT_EQ(drive.totalBytes, drives.driveOf(target).totalBytes) << qPrintable(path);
+    }
+}
+
+// A link is followed on a local file system, but on a network one it is
+// never asked about: a dead server would hang the call.
+TEST(Mounts, LinksAreResolvedOnlyOnLocalFileSystems) {
+    QTemporaryDir dir, target;
+    ASSERT_TRUE(dir.isValid() && target.isValid());
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    const QString link = folder + QStringLiteral("/pictures");
+    ASSERT_TRUE(QFile::link(target.path(), link));
+    const std::pair<const char*, QString> cases[] = {
+        {"ext4", QFileInfo(target.path()).canonicalFilePath() + QStringLiteral("/2024")},
+        {"nfs4", link + QStringLiteral("/2024")}};
+    for (const auto& [type, expected] : cases) {
+        // The folder holding the link is a mount of that type.
+        const QByteArray mounts =
+            "/dev/vda1 / ext4 rw 0 0\n/dev/vdb1 " + QFile::encodeName(folder) + ' ' + type + " rw 0 0\n";
+        EXPECT_EQ(ResolveLinks(ParseMounts(mounts), link + QStringLiteral("/2024")), expected) << type;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/statvfs.h>
 
@@ -86,6 +87,33 @@ bool IsNetworkFileSystem(const QByteArray& type) {
     return false;
 }
 
+QString ResolveLinks(const QList<MountEntry>& mounts, const QString& path) {
+    if (!QDir::isAbsolutePath(path))
+        return path;
+    constexpr int MaxLinks = 40; // as the kernel allows before ELOOP
+    QStringList rest = QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved = QStringLiteral("/");
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString next = QDir::cleanPath(resolved + QLatin1Char('/') + rest.first());
+        const MountEntry* mount = MountOf(mounts, next);
+        if (mount && IsNetworkFileSystem(mount->type))
+            break;
+        rest.removeFirst();
+        const QFileInfo entry(next);
+        if (entry.isSymLink() && ++links <= MaxLinks) {
+            // The target is absolute, and may hold links of its own.
+            rest = QDir::cleanPath(entry.symLinkTarget()).split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+            resolved = QStringLiteral("/");
+            continue;
+        }
+        resolved = next;
+    }
+    if (!rest.isEmpty())
+        resolved = QDir::cleanPath(resolved + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+    return resolved;
+}
+
 DriveSpace DriveSpaceOf(const MountEntry* mount, qint64 (*freeBytes)(const QString&),
                         qint64 (*totalBytes)(const QString&)) {
     DriveSpace drive;
@@ -110,7 +138,8 @@ DriveSpace SystemDriveSpace::driveOf(const QString& path) const {
         return {};
     // procfs reports no size, so read up to a generous cap.
     const QList<MountEntry> mounts = ParseMounts(mountsFile.read(4 * 1024 * 1024));
-    return DriveSpaceOf(MountOf(mounts, path), systemFree, systemTotal);
+    // A folder reached through a link lies on the drive of the link's target.
+    return DriveSpaceOf(MountOf(mounts, ResolveLinks(mounts, path)), systemFree, systemTotal);
 }
 
 } // namespace vistrel

@@ -32,6 +32,12 @@ const MountEntry* MountOf(const QList<MountEntry>& mounts, const QString& path);
 // File system types reached over a network.
 bool IsNetworkFileSystem(const QByteArray& fileSystemType);
 
+// An absolute path with its symbolic links resolved, as realpath() does, but
+// only as far as the first network file system: asking an unreachable server
+// about a link would hang, so the rest is kept as written. A path that is
+// not absolute is returned as it is.
+QString ResolveLinks(const QList<MountEntry>& mounts, const QString& path);
+
 // The drive text and figures from the mount alone (no sizes for a network
 // file system) plus a space reader for local ones.
 DriveSpace DriveSpaceOf(const MountEntry* mount, qint64 (*freeBytes)(const QString&),
