@@ -12,6 +12,7 @@
 #include "browser/core/scrambler.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_password_dialog.h"
+#include "browser/ui/input_form.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "settings/core/folder_password_key.h"
 #include "settings/core/settings_store.h"
@@ -74,6 +75,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    TInputForm::setHelpHandler(std::move(m_previousInputFormHelp));
 }
 
 QAction* TMainForm::item(const QString& name) const {
@@ -178,6 +180,9 @@ void TMainForm::FormClose() {
     SaveNotes();
     m_pictureLoads->cancel();
     CloseHelpWindows(QString());
+    // A remembered picture not found this time stays remembered.
+    if (m_state.CurrentViewFileName.isEmpty() && !m_rememberedViewFile.isEmpty())
+        m_state.CurrentViewFileName = m_rememberedViewFile;
     // A settings file that cannot be written must not keep the program open.
     SaveSettings(*this, m_env.settingsFile);
     if (m_trayIcon)

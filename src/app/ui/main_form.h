@@ -226,6 +226,7 @@ private:
     void zoomByOneClick(bool in);
     bool checkFolderPassword(const QString& path);
     void tryRestoreLastViewedFile();
+    void queueRestoreRetry();
     void followFileListRightButton(QEvent* event);
     void endStartupRestore();
     // The remembered file was not found: the logo, unless something is on show.
@@ -274,7 +275,12 @@ private:
     QPoint m_lastMouse; // LastMouseX, LastMouseY
     bool m_zoomEasing = false;
     bool m_restorePending = false;
+    bool m_restoreRetryQueued = false;
+    bool m_restoring = false;
     QString m_restorePath; // the file the first show looks for
+    // The remembered file, written back at close until another picture shows.
+    QString m_rememberedViewFile;
+    std::function<void()> m_previousInputFormHelp;
 };
 
 } // namespace vistrel

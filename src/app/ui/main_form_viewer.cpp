@@ -16,6 +16,7 @@
 #include "viewer/ui/picture_view.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace vistrel {
@@ -42,8 +44,8 @@ QString LoadErrorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-// Nothing remembered is worth waiting for longer than this at start.
-constexpr int RestoreGiveUpMs = 15000;
+// A remembered file not found by then leaves the logo while it is looked for.
+constexpr int RestoreLogoAfterMs = 15000;
 
 } // namespace
 
@@ -61,23 +63,10 @@ void TMainForm::connectViewerHandlers() {
     // A right click selects the row under it for the context menu, not for showing.
     m_ui.side.fvet->viewport()->installEventFilter(this);
     m_ui.side.fvet->installEventFilter(this);
-    connect(m_ui.side.fvet, &FileListView::listChanged, this, [this] {
-        if (m_restorePending)
-            tryRestoreLastViewedFile();
-    });
-    connect(m_ui.side.fvet->listModel()->fileSystem(), &QFileSystemModel::directoryLoaded, this,
-            [this](const QString& loaded) {
-                if (!m_restorePending || loaded != m_ui.side.fvet->folder())
-                    return;
-                // The rows are in once the queued signals before this one are handled.
-                QTimer::singleShot(0, this, [this] {
-                    if (!m_restorePending)
-                        return;
-                    tryRestoreLastViewedFile();
-                    if (m_restorePending)
-                        giveUpStartupRestore(); // the listed folder does not show the file
-                });
-            });
+    // Model signals can arrive while a handler is still walking the rows, so
+    // the restore looks again from the event loop, never from inside them.
+    connect(m_ui.side.fvet, &FileListView::listChanged, this, &TMainForm::queueRestoreRetry);
+    connect(m_ui.side.fvet->listModel(), &FileListModel::folderLoaded, this, &TMainForm::queueRestoreRetry);
 }
 
 const QImage& TMainForm::builtInLogo() {
@@ -228,6 +217,7 @@ void TMainForm::ShowMediaFile(const QString& path) {
         if (!ClearViewer(false))
             return;
         m_state.CurrentViewFileName = path;
+        m_rememberedViewFile.clear();
         LoadPictureFile(path);
     }
     m_ui.side.fvet->viewport()->update();
@@ -307,22 +297,50 @@ void TMainForm::RestoreLastViewedFile() {
     }
     m_restorePending = true;
     m_restorePath = m_state.CurrentViewFileName;
+    m_rememberedViewFile = m_restorePath;
     tryRestoreLastViewedFile();
-    if (m_restorePending)
-        QTimer::singleShot(RestoreGiveUpMs, this, [this] {
-            if (m_restorePending)
+    if (!m_restorePending)
+        return;
+    queueRestoreRetry(); // the folder may have been read already
+    // Something on show while a slow or missing folder is waited for.
+    QTimer::singleShot(RestoreLogoAfterMs, this, [this] {
+        if (m_restorePending && m_sourceBitmap.Width() == 0 && m_pictureRequest == 0)
+            ClearViewer(true);
+    });
+}
+
+void TMainForm::queueRestoreRetry() {
+    if (!m_restorePending || m_restoreRetryQueued)
+        return;
+    m_restoreRetryQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_restoreRetryQueued = false;
+            if (!m_restorePending)
+                return;
+            tryRestoreLastViewedFile();
+            // Only the folder of the file, read whole, can say it is not there.
+            const FileListModel* list = m_ui.side.fvet->listModel();
+            if (m_restorePending && list->isFolderLoaded() &&
+                QDir::cleanPath(list->folder()) == QDir::cleanPath(QFileInfo(m_restorePath).path()))
                 giveUpStartupRestore();
-        });
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::tryRestoreLastViewedFile() {
-    // Kept apart: a focus change meanwhile may clear the current file name.
-    const QModelIndex node = m_ui.side.fvet->indexOfPath(m_restorePath);
+    // Selecting shows the file, which may ask for a folder password in a
+    // nested event loop: no second attempt may start meanwhile.
+    if (m_restoring)
+        return;
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
+    const QPersistentModelIndex node = m_ui.side.fvet->indexOfPath(m_restorePath);
     if (!node.isValid())
         return;
     m_restorePending = false;
-    m_ui.side.fvet->selectOnly(node);
     m_ui.side.fvet->scrollTo(node, QAbstractItemView::EnsureVisible);
+    m_ui.side.fvet->selectOnly(node);
     endStartupRestore();
 }
 
@@ -331,6 +349,9 @@ void TMainForm::endStartupRestore() {
     m_state.StartupRestore = false;
 }
 
+// The remembered file is not in its folder: the logo, unless something is on
+// show. Its name is kept for the next start until another picture is shown,
+// as its drive may just not be mounted yet.
 void TMainForm::giveUpStartupRestore() {
     endStartupRestore();
     if (m_sourceBitmap.Width() == 0 && m_pictureRequest == 0)

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLocale>
@@ -31,6 +32,18 @@ FileListModel::FileListModel(const MediaKindRows& table, QObject* parent)
     connect(this, &QAbstractItemModel::modelReset, this, forgetSizes);
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetSizes);
     connect(this, &QAbstractItemModel::dataChanged, this, forgetSizes);
+    // The file system model's rows come in queued batches before it reports
+    // the folder read, so the rows are all in when this arrives.
+    connect(m_fileSystem, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        m_loadedFolders.insert(loaded);
+        if (!m_folder.isEmpty() && m_sourceRoot.isValid() && loaded == m_fileSystem->filePath(m_sourceRoot))
+            emit folderLoaded(m_folder);
+    });
+}
+
+bool FileListModel::isFolderLoaded() const {
+    return !m_folder.isEmpty() && m_sourceRoot.isValid() &&
+           m_loadedFolders.contains(m_fileSystem->filePath(m_sourceRoot));
 }
 
 const QList<qint64>& FileListModel::rowSizes() const {
@@ -119,10 +132,21 @@ qint64 FileListModel::sizeOf(const QModelIndex& index) const {
 QModelIndex FileListModel::indexOfPath(const QString& path) const {
     if (m_folder.isEmpty() || path.isEmpty())
         return {};
-    const QModelIndex source = m_fileSystem->index(path);
-    if (!source.isValid() || source.parent() != m_sourceRoot)
+    if (!m_sourceRoot.isValid())
         return {};
-    return mapFromSource(source);
+    // QFileSystemModel::index(path) would add the row at once and signal it
+    // into a caller that may still be walking the rows.
+    const QFileInfo file(path);
+    if (QDir::cleanPath(file.path()) != QDir::cleanPath(m_fileSystem->filePath(m_sourceRoot)))
+        return {};
+    const QString name = file.fileName();
+    const int rows = m_fileSystem->rowCount(m_sourceRoot);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex source = m_fileSystem->index(row, 0, m_sourceRoot);
+        if (m_fileSystem->fileName(source) == name)
+            return mapFromSource(source);
+    }
+    return {};
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {

@@ -2,6 +2,7 @@
 
 #include "browser/core/media_kinds.h"
 
+#include <QSet>
 #include <QSortFilterProxyModel>
 
 class QFileSystemModel;
@@ -33,13 +34,22 @@ public:
 
     QString pathOf(const QModelIndex& index) const;
     qint64 sizeOf(const QModelIndex& index) const;
+    // The listed row of `path`, found by its exact name among the rows;
+    // never adds a row, so it never signals back into its caller.
     QModelIndex indexOfPath(const QString& path) const;
+
+    // True once the file system has been read for the listed folder.
+    bool isFolderLoaded() const;
 
     // The sizes of the listed rows in their order, kept until the rows
     // change: the status bar recounts them on every pointer move.
     const QList<qint64>& rowSizes() const;
 
     QVariant data(const QModelIndex& index, int role) const override;
+
+signals:
+    // The listed folder has been read: every row it has is in.
+    void folderLoaded(const QString& folder);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -50,6 +60,7 @@ private:
     QFileSystemModel* m_fileSystem;
     QString m_folder;
     QPersistentModelIndex m_sourceRoot;
+    QSet<QString> m_loadedFolders; // as the file system model writes them
     qint32 m_filter = 0;
     mutable QList<qint64> m_rowSizes;
     mutable bool m_rowSizesValid = false;

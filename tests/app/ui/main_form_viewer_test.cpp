@@ -24,8 +24,11 @@ class ScriptedPrompt final : public FolderPasswordPrompt {
 public:
     QStringList answers; // empty: cancel
     int asked = 0;
+    std::function<void()> whileAsking; // what happens while the dialog is up
     bool askPassword(QString& typed) override {
         ++asked;
+        if (whileAsking)
+            whileAsking();
         if (answers.isEmpty())
             return false;
         typed = answers.takeFirst();
@@ -47,7 +50,8 @@ protected:
         pictures = dir.filePath(QStringLiteral("pictures"));
         QDir().mkpath(pictures);
         ASSERT_TRUE(Picture(1600, 1200, qRgb(200, 0, 0)).save(path(QStringLiteral("cat.png"))));
-        formats::WriteJpegFile(Picture(300, 200, qRgb(0, 0, 255)), path(QStringLiteral("cat.jpg")), 90, false);
+        formats::WriteJpegFile(Picture(300, 200, qRgb(0, 0, 255)), path(QStringLiteral("cat.jpg")), 90,
+                               false);
         // A PNG whose name says Targa: the content decides.
         ASSERT_TRUE(Picture(50, 60, qRgb(0, 200, 0)).save(path(QStringLiteral("disguised.tga")), "PNG"));
         QFile broken(path(QStringLiteral("broken.png")));
@@ -57,7 +61,7 @@ protected:
 
     QString path(const QString& name) const { return pictures + QLatin1Char('/') + name; }
 
-    std::unique_ptr<TMainForm> start(const QString& extraSettings = {}) {
+    std::unique_ptr<TMainForm> start(const QString& extraSettings = {}, int listedFiles = 4) {
         writeSettings(QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n")
                           .arg(dir.path(), pictures) +
                       extraSettings);
@@ -76,9 +80,9 @@ protected:
             EXPECT_TRUE(browsed.wait(5000));
         }
         FileListView* list = form->fileList();
-        for (int i = 0; i < 200 && list->model()->rowCount(list->rootIndex()) < 4; ++i)
+        for (int i = 0; i < 200 && list->model()->rowCount(list->rootIndex()) < listedFiles; ++i)
             QTest::qWait(10);
-        EXPECT_EQ(list->model()->rowCount(list->rootIndex()), 4);
+        EXPECT_EQ(list->model()->rowCount(list->rootIndex()), listedFiles);
         return form;
     }
 
@@ -132,7 +136,8 @@ TEST_F(MainFormViewerTest, FocusingAPictureShowsItWithItsSizeAndTheLogoOtherwise
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Torvenna Vistrel"));
     EXPECT_EQ(form->pictureView()->accessibleDescription(), QStringLiteral("cat.png, 1600 by 1200 pixels"));
     EXPECT_TRUE(form->item(QStringLiteral("TBItem33"))->isEnabled());
-    EXPECT_EQ(form->item(QStringLiteral("TBItem3"))->isEnabled(), form->item(QStringLiteral("TBItem33"))->isEnabled());
+    EXPECT_EQ(form->item(QStringLiteral("TBItem3"))->isEnabled(),
+              form->item(QStringLiteral("TBItem33"))->isEnabled());
     EXPECT_FALSE(QApplication::overrideCursor()) << "the hourglass is gone";
 
     focus(*form, QStringLiteral("disguised.tga"));
@@ -204,7 +209,8 @@ TEST_F(MainFormViewerTest, ANoteThatCannotBeSavedKeepsThePictureAndTheNoteOnShow
     form->fileList()->selectOnly(other);
     settle(*form);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path(QStringLiteral("cat.nfo")))))
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("Cannot create file \"%1\".").arg(path(QStringLiteral("cat.nfo")))))
         << errors[0].toStdString();
     EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("cat.png")));
     EXPECT_EQ(form->sourceBitmap().Width(), 1600);
@@ -221,13 +227,15 @@ TEST_F(MainFormViewerTest, ARightClickOnAnotherRowDoesNotShowIt) {
     settle(*form);
     EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("cat.png")));
     QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, jpegRow.center());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfPath(path(QStringLiteral("disguised.tga")))).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->indexOfPath(path(QStringLiteral("disguised.tga")))).center());
     settle(*form);
     EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("disguised.tga")));
 }
 
 TEST_F(MainFormViewerTest, TheLastViewedFileIsShownAgainAtStart) {
-    auto form = start(QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(path(QStringLiteral("cat.jpg"))));
+    auto form =
+        start(QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(path(QStringLiteral("cat.jpg"))));
     for (int i = 0; i < 300 && form->sourceBitmap().Width() != 300; ++i) {
         settle(*form);
         QTest::qWait(10);
@@ -242,7 +250,8 @@ TEST_F(MainFormViewerTest, TheLastViewedFileIsShownAgainAtStart) {
 }
 
 TEST_F(MainFormViewerTest, ARememberedFileThatIsGoneLeavesTheLogo) {
-    auto form = start(QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(path(QStringLiteral("gone.jpg"))));
+    auto form =
+        start(QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(path(QStringLiteral("gone.jpg"))));
     for (int i = 0; i < 300 && form->state().StartupRestore; ++i) {
         settle(*form);
         QTest::qWait(10);
@@ -251,6 +260,67 @@ TEST_F(MainFormViewerTest, ARememberedFileThatIsGoneLeavesTheLogo) {
     EXPECT_EQ(form->sourceBitmap().Width(), 178);
     EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 100%"));
     EXPECT_TRUE(form->state().CurrentViewFileName.isEmpty());
+    // Its drive may just not be there yet: the name is kept for the next start
+    // until another picture is shown.
+    form->close();
+    EXPECT_TRUE(settingsText().contains(
+        QStringLiteral("\"CurrentViewFileName\"=\"%1\"").arg(path(QStringLiteral("gone.jpg")))));
+    form = start(QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(path(QStringLiteral("gone.jpg"))));
+    focus(*form, QStringLiteral("cat.png"));
+    form->close();
+    EXPECT_TRUE(settingsText().contains(
+        QStringLiteral("\"CurrentViewFileName\"=\"%1\"").arg(path(QStringLiteral("cat.png")))));
+}
+
+// The list keeps changing while the password dialog's own event loop runs,
+// so rows are added and sorted under the restore that asked for it.
+TEST_F(MainFormViewerTest, ARememberedPictureInAProtectedFolderShowsAfterThePasswordWhileTheListChanges) {
+    QFile guard(pictures + QStringLiteral("/_info_.tv"));
+    ASSERT_TRUE(guard.open(QIODevice::WriteOnly));
+    guard.write(FolderPasswordFileBytes(QStringLiteral("secret"), 0x7A3D));
+    guard.close();
+    constexpr int added = 40;
+    prompt->answers = {QStringLiteral("secret")};
+    prompt->whileAsking = [this] {
+        for (int i = 0; i < added; ++i) {
+            QFile f(path(QStringLiteral("%1-new.png").arg(added - i, 3, 10, QLatin1Char('0'))));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("x");
+            QTest::qWait(2);
+        }
+        QTest::qWait(300);
+    };
+    auto form = start(
+        QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(path(QStringLiteral("cat.jpg"))), 4 + added);
+    for (int i = 0; i < 300 && form->sourceBitmap().Width() != 300; ++i) {
+        settle(*form);
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(prompt->asked, 1);
+    EXPECT_EQ(form->sourceBitmap().Width(), 300);
+    EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("cat.jpg")));
+    EXPECT_EQ(form->fileList()->selectedPath(), path(QStringLiteral("cat.jpg")));
+    EXPECT_FALSE(form->state().StartupRestore);
+}
+
+// The folder is read in batches; only the whole folder can say the file is
+// not in it.
+TEST_F(MainFormViewerTest, ARememberedPictureAmongManyIsFoundOnceTheFolderIsRead) {
+    constexpr int many = 3000;
+    for (int i = 0; i < many; ++i) {
+        QFile f(path(QStringLiteral("many-%1.png").arg(i, 5, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString last = path(QStringLiteral("many-%1.png").arg(many - 1, 5, 10, QLatin1Char('0')));
+    ASSERT_TRUE(Picture(70, 80, qRgb(9, 9, 9)).save(last, "PNG"));
+    auto form = start(QStringLiteral("\"CurrentViewFileName\"=\"%1\"\r\n").arg(last), 4 + many);
+    for (int i = 0; i < 300 && form->state().StartupRestore; ++i) {
+        settle(*form);
+        QTest::qWait(10);
+    }
+    settle(*form);
+    EXPECT_EQ(form->sourceBitmap().Width(), 70);
+    EXPECT_EQ(form->fileList()->selectedPath(), last);
 }
 
 TEST_F(MainFormViewerTest, AProtectedFolderAsksAndARefusalLeavesTheLogo) {
@@ -278,10 +348,14 @@ TEST_F(MainFormViewerTest, ZoomCommandsFollowTheirRulesAndActOnTheLogoToo) {
     EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 99%"));
 
     focus(*form, QStringLiteral("cat.png"));
-    form->menu(QStringLiteral("TBSubmenuItem5"))->findChild<QAction*>(QStringLiteral("ZoomPreset1000"))->trigger();
+    form->menu(QStringLiteral("TBSubmenuItem5"))
+        ->findChild<QAction*>(QStringLiteral("ZoomPreset1000"))
+        ->trigger();
     EXPECT_FLOAT_EQ(view->scale(), 10.0f);
     EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 1000%"));
-    form->menu(QStringLiteral("TBSubmenuItem11"))->findChild<QAction*>(QStringLiteral("MovieZoomPreset25"))->trigger();
+    form->menu(QStringLiteral("TBSubmenuItem11"))
+        ->findChild<QAction*>(QStringLiteral("MovieZoomPreset25"))
+        ->trigger();
     EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 25%"));
     EXPECT_EQ(form->item(QStringLiteral("TBSubmenuItem11"))->text(), QStringLiteral("Zoom: 100%"));
 
