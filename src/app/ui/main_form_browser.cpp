@@ -18,11 +18,11 @@ namespace vistrel {
 
 void TMainForm::ShowApplicationHint(const QString& hint) {
     UpdateStatusBar();
-    m_ui.status.sbPanel3->setText(HintPanelText(hint, treeSelectedPath()));
+    m_ui.status.sbPanel3->setText(HintPanelText(hint, m_ui.side.vet->selectedPath()));
 }
 
 void TMainForm::UpdateStatusBar() {
-    const QString selected = treeSelectedPath();
+    const QString selected = m_ui.side.vet->selectedPath();
     m_ui.status.sbPanel2->setText(DriveSpaceText(m_env.driveSpace->driveOf(selected)));
     m_ui.status.sbPanel3->setText(treeHasSelection() ? selected : QStringLiteral("No folder selected"));
 
@@ -48,7 +48,7 @@ void TMainForm::UpdateStatusBar() {
 
 // The strip refuses a new tab while no file-system folder is selected.
 void TMainForm::TabSetChange(int newTab, bool& allowChange) {
-    if (treeSelectedPath().isEmpty() || !treeHasFocusedNode()) {
+    if (m_ui.side.vet->selectedPath().isEmpty() || !treeHasFocusedNode()) {
         allowChange = false;
         return;
     }

@@ -67,11 +67,13 @@ void TMainForm::setPanelNotesHeight(qint32 value) {
     applyPanelSizes();
 }
 
+// Until first show points the tree at them, the folders to keep are the ones read.
 QString TMainForm::treeCustomRootPath() const {
-    return m_ui.side.vet->customRootPath();
+    return m_state.ShownOnce ? m_ui.side.vet->customRootPath() : m_state.LastHomePath;
 }
+
 QString TMainForm::treeSelectedPath() const {
-    return m_ui.side.vet->selectedPath();
+    return m_state.ShownOnce ? m_ui.side.vet->selectedPath() : m_state.LastSelectedPath;
 }
 
 qint32 TMainForm::fileListSortColumn() const {

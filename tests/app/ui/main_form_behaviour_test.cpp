@@ -15,7 +15,9 @@
 namespace vistrel::testing {
 namespace {
 
-void click(TMainForm& form, const char* item) { form.item(QString::fromLatin1(item))->trigger(); }
+void click(TMainForm& form, const char* item) {
+    form.item(QString::fromLatin1(item))->trigger();
+}
 
 TEST_F(MainFormTest, PanelTogglesShowAndHideTheirPanelsFromMenuAndToolbar) {
     auto form = makeForm();
@@ -82,6 +84,7 @@ TEST_F(MainFormTest, TooltipToggleKeepsMenuAndButtonMarksEqual) {
 }
 
 TEST_F(MainFormTest, ExitSavesTheSettingsAndTheNextStartRestoresThem) {
+    QPoint closedAt;
     {
         auto form = makeForm();
         form->show();
@@ -89,6 +92,8 @@ TEST_F(MainFormTest, ExitSavesTheSettingsAndTheNextStartRestoresThem) {
         form->move(150, 120);
         form->resize(800, 600);
         click(*form, "TBItem45"); // tooltips off
+        closedAt = QPoint(form->windowLeft(), form->windowTop());
+        EXPECT_EQ(closedAt, QPoint(150, 120));
         QSignalSpy closed(form.get(), &QObject::destroyed);
         click(*form, "TBItem1");
         EXPECT_FALSE(form->isVisible());
@@ -102,7 +107,12 @@ TEST_F(MainFormTest, ExitSavesTheSettingsAndTheNextStartRestoresThem) {
     VistrelApplication::setShowHint(true);
     auto again = makeForm();
     EXPECT_EQ(again->size(), QSize(800, 600));
-    EXPECT_EQ(again->pos().x(), text.contains(QStringLiteral("\"Left\"=dword:00000096")) ? 150 : again->pos().x());
+    // The stored place is where the window was, and the next window opens there.
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Left\"=dword:%1").arg(closedAt.x(), 8, 16, QLatin1Char('0'))))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Top\"=dword:%1").arg(closedAt.y(), 8, 16, QLatin1Char('0'))))
+        << qPrintable(text);
+    EXPECT_EQ(again->pos(), closedAt);
     EXPECT_FALSE(VistrelApplication::showHint());
     again->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
@@ -154,9 +164,31 @@ TEST_F(MainFormTest, StartMinimizedHidesInTheTrayOnlyWhenThereIsOne) {
     EXPECT_FALSE(withoutTray->startsHidden());
 }
 
+TEST_F(MainFormTest, ClosedFromTheTrayBeforeEverShownKeepsTheRememberedFolders) {
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString selected = home + QStringLiteral("/pictures");
+    QDir().mkpath(selected);
+    writeSettings(QStringLiteral("\"TrayIcon.StartMinimized\"=dword:00000001\r\n\"LastHomePath\"=\"%1\"\r\n"
+                                 "\"LastSelectedPath\"=\"%2\"\r\n\"CurrentViewFileName\"=\"%2/a.jpg\"\r\n")
+                      .arg(home, selected));
+    {
+        auto form = makeForm(/*trayAvailable=*/true);
+        ASSERT_TRUE(form->startsHidden());
+        click(*form, "TBItem93"); // Close and Exit
+        EXPECT_FALSE(form->state().ShownOnce);
+    }
+    const QString text = settingsText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"LastHomePath\"=\"%1\"").arg(home))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"LastSelectedPath\"=\"%1\"").arg(selected)))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"CurrentViewFileName\"=\"%1/a.jpg\"").arg(selected)))
+        << qPrintable(text);
+}
+
 TEST_F(MainFormTest, ClosedWhileMaximizedStoresOnlyTheMaximizedFlag) {
-    writeSettings(QStringLiteral("\"Left\"=dword:00000011\r\n\"Top\"=dword:00000012\r\n\"Width\"=dword:00000300\r\n"
-                                 "\"Height\"=dword:00000200\r\n"));
+    writeSettings(
+        QStringLiteral("\"Left\"=dword:00000011\r\n\"Top\"=dword:00000012\r\n\"Width\"=dword:00000300\r\n"
+                       "\"Height\"=dword:00000200\r\n"));
     {
         auto form = makeForm();
         EXPECT_EQ(form->pos(), QPoint(0x11, 0x12));
