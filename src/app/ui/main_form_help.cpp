@@ -5,6 +5,7 @@
 #include "app/ui/help/help_windows.h"
 #include "app/ui/help/links.h"
 #include "app/ui/main_form.h"
+#include "browser/ui/input_form.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -47,6 +48,8 @@ void TMainForm::connectHelpHandlers() {
     on({it.TBItem12, it.TBItem92}, &TMainForm::TBItem12Click);
     on({it.TBItem14, it.TBItem100, it.TBItem94}, &TMainForm::TBItem14Click);
     on({it.TBItem13, it.TBItem101}, &TMainForm::TBItem13Click);
+    // The help button of the password and name dialogs opens the welcome page.
+    m_previousInputFormHelp = TInputForm::setHelpHandler([] { ShowHelpTopic(QString()); });
 }
 
 // The maker's pictures at the top of the side panel and in the menu bar open

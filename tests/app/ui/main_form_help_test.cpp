@@ -3,12 +3,14 @@
 #include "app/ui/help/help_window.h"
 #include "app/ui/help/help_windows.h"
 #include "app/ui/help/links.h"
+#include "browser/ui/input_form.h"
 #include "main_form_fixture.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace vistrel::testing {
 namespace {
@@ -25,7 +27,8 @@ TEST_F(MainFormTest, HelpItemsOpenTheirPagesAndClosingTheWindowClosesHelp) {
     QTest::keyClick(form.get(), Qt::Key_F1);
     QDir::setCurrent(before);
     ASSERT_EQ(OpenHelpWindows().size(), 1);
-    EXPECT_TRUE(OpenHelpWindows().first()->browser()->source().toString().contains(QStringLiteral("Welcome.htm")));
+    EXPECT_TRUE(
+        OpenHelpWindows().first()->browser()->source().toString().contains(QStringLiteral("Welcome.htm")));
 
     form->item(QStringLiteral("TBItem28"))->trigger();
     ASSERT_EQ(OpenHelpWindows().size(), 1);
@@ -35,6 +38,22 @@ TEST_F(MainFormTest, HelpItemsOpenTheirPagesAndClosingTheWindowClosesHelp) {
     form->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(OpenHelpWindows().isEmpty());
+}
+
+// The password dialog's help button, as the running program sets it up.
+TEST_F(MainFormTest, ThePasswordDialogsHelpButtonOpensTheWelcomePage) {
+    if (!QFile::exists(ProgramFolderForHelp() + QStringLiteral("Vistrel.chm")))
+        GTEST_SKIP() << "the compiled help file is not beside the test";
+    auto form = makeForm();
+    {
+        TInputForm dialog;
+        QTest::mouseClick(dialog.helpButton(), Qt::LeftButton);
+    }
+    ASSERT_EQ(OpenHelpWindows().size(), 1);
+    EXPECT_TRUE(
+        OpenHelpWindows().first()->browser()->source().toString().contains(QStringLiteral("Welcome.htm")));
+    CloseHelpWindows(QString());
+    QCoreApplication::processEvents();
 }
 
 TEST_F(MainFormTest, WebAndMailItemsOpenTheMakersAddresses) {
