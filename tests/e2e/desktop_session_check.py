@@ -200,6 +200,12 @@ class Checks:
         if actual != expected:
             raise Failure(f"{what}: {actual!r}, expected {expected!r}")
 
+    def expect_kept(self, folder, picture):
+        """The settings file keeps the picture on show, its folder and the home folder."""
+        self.expect("remembered picture", self.settings_value("CurrentViewFileName"), os.path.join(folder, picture))
+        self.expect("remembered folder", self.settings_value("LastSelectedPath"), folder)
+        self.expect("remembered home folder", self.settings_value("LastHomePath"), self.pictures)
+
     def run(self, name, check):
         started = time.monotonic()
         try:
@@ -233,10 +239,7 @@ class Checks:
         xdotool("key", "Down")
         self.shows(program, "c.png", (33, 44))
         self.close(program)
-        self.expect("remembered picture", self.settings_value("CurrentViewFileName"),
-                    os.path.join(self.plain, "c.png"))
-        self.expect("remembered folder", self.settings_value("LastSelectedPath"), self.plain)
-        self.expect("remembered home folder", self.settings_value("LastHomePath"), self.pictures)
+        self.expect_kept(self.plain, "c.png")
         # The next start shows it again.
         program = self.start()
         self.shows(program, "c.png", (33, 44))
@@ -279,9 +282,7 @@ for app in pyatspi.Registry.getDesktop(0):
         xdotool("key", "Return")
         self.shows(program, "d.png", (64, 48))
         self.close(program)
-        self.expect("remembered picture", self.settings_value("CurrentViewFileName"),
-                    os.path.join(self.secret, "d.png"))
-        self.expect("remembered folder", self.settings_value("LastSelectedPath"), self.secret)
+        self.expect_kept(self.secret, "d.png")
 
     def all(self):
         self.make_pictures()
