@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <random>
 #include <signal.h>
@@ -48,59 +48,86 @@ std::string Listing(const QString& folder) {
     return Entries(folder).join(QLatin1Char(' ')).toStdString();
 }
 
-// The notes_save_loop helper, saving the same notes as its siblings.
-class SaveLoop {
+bool Transfer(bool reading, int fd, void* data, size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = reading ? ::read(fd, p, size) : ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The notes_save_loop helper: it forks savers of the same notes on request.
+class SaveHelper {
 public:
-    SaveLoop(const QString& folder, int notes) {
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    SaveHelper(const QString& folder, int notes) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         const QByteArray program = QByteArray(VISTREL_BIN_DIR) + "/notes_save_loop";
         QByteArray folderArg = QFile::encodeName(folder), countArg = QByteArray::number(notes);
         char* argv[] = {const_cast<char*>(program.constData()), folderArg.data(), countArg.data(), nullptr};
         if (::posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        m_ready = pipeFds[0];
+        ::close(in[0]);
+        ::close(out[1]);
+        m_to = in[1];
+        m_from = out[0];
     }
-    ~SaveLoop() {
-        kill();
-        if (m_ready >= 0)
-            ::close(m_ready);
-    }
-    // Blocks until the helper has begun saving; false if it never does.
-    bool waitReady() {
-        char byte = 0;
-        ssize_t n;
-        while ((n = ::read(m_ready, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        return m_pid > 0 && n == 1;
-    }
-    // The wait status: WTERMSIG 9 unless it had ended by itself.
-    int kill() {
-        if (m_pid <= 0)
-            return 0;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        m_pid = -1;
+    ~SaveHelper() { finish(); }
+    // Ends the helper (it ends when its input does); its wait status.
+    int finish() {
+        int status = -1;
+        if (m_to >= 0)
+            ::close(m_to);
+        if (m_pid > 0)
+            ::waitpid(m_pid, &status, 0);
+        if (m_from >= 0)
+            ::close(m_from);
+        m_to = m_from = m_pid = -1;
         return status;
+    }
+    // Starts `count` savers, kills them after `delay`; their wait statuses,
+    // empty when the helper failed.
+    std::vector<int> killAfter(unsigned char count, const timespec& delay) {
+        std::vector<pid_t> pids(count);
+        std::vector<int> statuses(count);
+        if (m_pid <= 0 || !Transfer(false, m_to, &count, 1) ||
+            !Transfer(true, m_from, pids.data(), pids.size() * sizeof(pid_t)))
+            return {};
+        ::nanosleep(&delay, nullptr);
+        for (const pid_t pid : pids)
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+        if (!Transfer(true, m_from, statuses.data(), statuses.size() * sizeof(int)))
+            return {};
+        return statuses;
     }
 
 private:
     pid_t m_pid = -1;
-    int m_ready = -1;
+    int m_to = -1, m_from = -1;
 };
 
 TEST(WriteNotesFile, SavesKilledAtRandomPointsLeaveTheOldOrTheNewNoteAndNoPileOfNewFiles) {
     // Two savers at once: each one's clean-up must spare the other's new files,
     // or the other's rename fails and it ends before it is killed.
-    constexpr int Notes = 3, Savers = 2, Rounds = 50;
+    constexpr int Notes = 3, Savers = 2;
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int Rounds = 40; // forking and ending a sanitized process costs several times more
+#else
+    constexpr int Rounds = 100;
+#endif
     QTemporaryDir dir;
     const QByteArray texts[2] = {NotesFileBytes(DurabilityText(0)), NotesFileBytes(DurabilityText(1))};
     QStringList names;
@@ -109,21 +136,18 @@ TEST(WriteNotesFile, SavesKilledAtRandomPointsLeaveTheOldOrTheNewNoteAndNoPileOf
         names << QFileInfo(DurabilityNotePath(dir.path(), note)).fileName();
     }
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<long> delayNs(0, 3'000'000);
+    // From a microsecond to 40 ms, evenly on a log scale: kills inside the
+    // first steps of a save and, now and then, a few saves on.
+    std::uniform_real_distribution<double> delayLog(std::log(1e3), std::log(40e6));
     int roundsWithANewFileLeft = 0;
+    SaveHelper savers(dir.path(), Notes);
     for (int round = 0; round < Rounds && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
-        std::vector<std::unique_ptr<SaveLoop>> savers;
-        for (int i = 0; i < Savers; ++i)
-            savers.push_back(std::make_unique<SaveLoop>(dir.path(), Notes));
-        for (auto& saver : savers)
-            ASSERT_TRUE(saver->waitReady());
-        const timespec delay{0, delayNs(random)};
-        ::nanosleep(&delay, nullptr);
-        for (auto& saver : savers) {
-            const int status = saver->kill();
+        const std::vector<int> statuses =
+            savers.killAfter(Savers, timespec{0, long(std::exp(delayLog(random)))});
+        ASSERT_EQ(statuses.size(), size_t(Savers)) << "the helper failed";
+        for (const int status : statuses)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-        }
 
         for (int note = 0; note < Notes; ++note) {
             const QByteArray bytes = Contents(DurabilityNotePath(dir.path(), note));
@@ -147,6 +171,7 @@ TEST(WriteNotesFile, SavesKilledAtRandomPointsLeaveTheOldOrTheNewNoteAndNoPileOf
             EXPECT_LE(count, Savers) << Listing(dir.path());
         roundsWithANewFileLeft += !newFiles.empty();
     }
+    EXPECT_EQ(savers.finish(), 0);
     // Guards the checks above: some kills fell inside a save.
     EXPECT_GT(roundsWithANewFileLeft, 0);
     for (int note = 0; note < Notes; ++note)
