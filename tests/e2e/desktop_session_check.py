@@ -96,7 +96,10 @@ class Session:
 
 
 def accessible_tree():
-    result = subprocess.run([sys.executable, "-c", DUMP], capture_output=True, text=True, timeout=30)
+    try:
+        result = subprocess.run([sys.executable, "-c", DUMP], capture_output=True, text=True, timeout=15)
+    except subprocess.TimeoutExpired:
+        return []  # a bus that does not answer is waited out like a tree without the element
     try:
         return json.loads(result.stdout or "[]")
     except json.JSONDecodeError:
