@@ -150,6 +150,7 @@ class Checks:
         self.pictures = os.path.join(self.home, "Pictures")
         self.plain = os.path.join(self.pictures, "plain")
         self.secret = os.path.join(self.pictures, "secret")
+        self.metafiles = os.path.join(self.pictures, "metafiles")
         self.passed = 0
         self.failed = 0
 
@@ -287,13 +288,27 @@ for app in pyatspi.Registry.getDesktop(0):
         self.close(program)
         self.expect_kept(self.secret, "d.png")
 
+    def metafile_folder_start(self):
+        # Slow-to-draw pictures among many: the folder is read in several
+        # batches while the first ones load.
+        self.write_settings(self.metafiles, "Eg.wmf")
+        program = self.start()
+        wait_for("'Eg.wmf' on show", lambda t: (picture_on_show(t) or "").startswith("Eg.wmf, "), program)
+        self.close(program)
+        self.expect_kept(self.metafiles, "Eg.wmf")
+
     def all(self):
         self.make_pictures()
         self.run("a remembered picture shows, F1 opens help, Down moves on, Alt+F4 keeps it",
                  self.plain_folder_round_trip)
+        samples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "samples", "wmf")
+        if os.path.isdir(samples):
+            shutil.copytree(samples, self.metafiles)
         for i in range(self.args.starts):
             self.run(f"a remembered picture in a protected folder shows after the password (start {i + 1})",
                      self.protected_folder_start)
+            if os.path.isdir(self.metafiles):
+                self.run(f"a remembered metafile among 17 shows at start (start {i + 1})", self.metafile_folder_start)
 
 
 def main():
