@@ -223,6 +223,28 @@ TEST(CorruptedMetafile, BitmapOffsetsBeyondTheRecord) {
     EXPECT_EQ(Render(emf.bytes()).cause, DecodeCause::BadData);
 }
 
+TEST(CorruptedMetafile, BitFieldMasksPastTheBitmapHeaderAreNotRead) {
+    // A 44-byte header with 16-bit bit fields: its masks would be read from
+    // the bytes after the header (here EMR_EOF), so the bitmap is left out.
+    QByteArray info;
+    for (int v : {44, 2, 2})
+        PutU32(info, uint32_t(v));
+    PutU16(info, 1);
+    PutU16(info, 16);
+    for (int v : {3, 0, 0, 0, 0, 0, 0})
+        PutU32(info, uint32_t(v));
+    QByteArray p;
+    for (int v : {0, 0, 95, 95, 0, 0, 0, 0, 2, 2, 88, 44, 80, 8, 0, 0x00CC0020, 96, 96})
+        PutU32(p, uint32_t(v));
+    p.append(QByteArray(8, '\xFF')); // the rows, before the header
+    p.append(info);
+    EmfBuilder emf;
+    emf.raw(81, p);
+    const DecodeOutcome outcome = Render(emf.bytes());
+    ASSERT_TRUE(outcome.decoded()) << outcome.unexpected;
+    EXPECT_TRUE(AllWhite(outcome.image));
+}
+
 TEST(CorruptedMetafile, ObjectIndexesOutsideTheTableAreIgnored) {
     EmfBuilder emf(QRect(QPoint(0, 0), QPoint(95, 95)), QRect(QPoint(0, 0), QPoint(2540, 2540)), 2);
     emf.brush(7, 0, 0xFFFF0000).select(7).select(0x80000010).record(40, {12345}).record(43, {0, 0, 96, 96});

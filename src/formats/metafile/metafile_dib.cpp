@@ -94,11 +94,12 @@ QImage ReadDib(const uint8_t* info, qint64 infoSize, const uint8_t* bits, qint64
     if (bpp == 32)
         masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
     if (h.compression == 3) {
-        if (h.headerSize == 40) {
-            if (infoSize < 52)
-                return {};
+        // The masks sit at bytes 40 to 52, after a 40-byte header or inside a
+        // longer one; a header of 41 to 51 bytes may end before them.
+        if (infoSize < 52)
+            return {};
+        if (h.headerSize == 40)
             tableOffset += 12;
-        }
         for (int i = 0; i < 3; ++i)
             masks[i] = U32(info + 40 + 4 * i);
     }
