@@ -129,6 +129,8 @@ bool HasMergedAlpha(const uint8_t* data, qint64 length, bool large) {
     if (layerInfo >= 2 && length - lengthSize >= 2)
         return count(lengthSize) < 0;
     // No layer info: look through the tagged blocks after the global mask.
+    if (layerInfo > length - lengthSize)
+        return false; // a length past the section would overflow the offset
     qint64 at = lengthSize + layerInfo;
     qint64 maskLength = 0;
     if (length - at < 4)
