@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <cerrno>
+#include <cstddef>
+#include <unistd.h>
+
 namespace vistrel::test {
 
 // Two long notes that differ from their first byte on and in length, so that
@@ -16,6 +20,22 @@ inline QString DurabilityText(int which) {
 
 inline QString DurabilityNotePath(const QString& folder, int note) {
     return folder + QStringLiteral("/picture%1.nfo").arg(note);
+}
+
+// Reads or writes all of `size` bytes over the pipe between the test and its
+// helper, across interrupted calls.
+inline bool TransferAll(bool reading, int fd, void* data, size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = reading ? ::read(fd, p, size) : ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
 }
 
 } // namespace vistrel::test

@@ -19,20 +19,6 @@
 
 namespace {
 
-bool Transfer(bool reading, int fd, void* data, size_t size) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = reading ? ::read(fd, p, size) : ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 [[noreturn]] void SaveUntilKilled(const QString& folder, int notes, const QString (&texts)[2]) {
     try {
         for (long i = 0; i < 10'000'000; ++i)
@@ -56,7 +42,7 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString texts[2] = {vistrel::test::DurabilityText(0), vistrel::test::DurabilityText(1)};
     unsigned char count = 0;
-    while (Transfer(true, STDIN_FILENO, &count, 1)) {
+    while (vistrel::test::TransferAll(true, STDIN_FILENO, &count, 1)) {
         std::vector<pid_t> pids;
         for (int i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
@@ -67,7 +53,7 @@ int main(int argc, char** argv) {
             pids.push_back(pid);
         }
         std::vector<int> statuses;
-        if (!Transfer(false, STDOUT_FILENO, pids.data(), pids.size() * sizeof(pid_t)))
+        if (!vistrel::test::TransferAll(false, STDOUT_FILENO, pids.data(), pids.size() * sizeof(pid_t)))
             return 2;
         for (const pid_t pid : pids) {
             int status = -1;
@@ -75,7 +61,7 @@ int main(int argc, char** argv) {
             }
             statuses.push_back(status);
         }
-        if (!Transfer(false, STDOUT_FILENO, statuses.data(), statuses.size() * sizeof(int)))
+        if (!vistrel::test::TransferAll(false, STDOUT_FILENO, statuses.data(), statuses.size() * sizeof(int)))
             return 2;
     }
     return 0;

@@ -48,20 +48,6 @@ std::string Listing(const QString& folder) {
     return Entries(folder).join(QLatin1Char(' ')).toStdString();
 }
 
-bool Transfer(bool reading, int fd, void* data, size_t size) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = reading ? ::read(fd, p, size) : ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // The notes_save_loop helper: it forks savers of the same notes on request.
 class SaveHelper {
 public:
@@ -102,14 +88,14 @@ public:
     std::vector<int> killAfter(unsigned char count, const timespec& delay) {
         std::vector<pid_t> pids(count);
         std::vector<int> statuses(count);
-        if (m_pid <= 0 || !Transfer(false, m_to, &count, 1) ||
-            !Transfer(true, m_from, pids.data(), pids.size() * sizeof(pid_t)))
+        if (m_pid <= 0 || !test::TransferAll(false, m_to, &count, 1) ||
+            !test::TransferAll(true, m_from, pids.data(), pids.size() * sizeof(pid_t)))
             return {};
         ::nanosleep(&delay, nullptr);
         for (const pid_t pid : pids)
             if (pid > 0)
                 ::kill(pid, SIGKILL);
-        if (!Transfer(true, m_from, statuses.data(), statuses.size() * sizeof(int)))
+        if (!test::TransferAll(true, m_from, statuses.data(), statuses.size() * sizeof(int)))
             return {};
         return statuses;
     }
