@@ -190,7 +190,6 @@ QWidget* TMainForm::buildSidePanel() {
     addItems(ui.TBToolbar4, {it.TBItem32, it.TBItem33, it.TBItem34, it.TBItem31});
     filesColumn->addWidget(ui.RzPanel11);
     ui.fvet = new FileListView(m_state.MediaKindTable, files);
-    ui.fvet->setFileOnShow([this] { return m_state.CurrentViewFileName; });
     filesColumn->addWidget(ui.fvet, 1);
     QTabBar* tabs = ui.TabSet = new QTabBar(files);
     tabs->setObjectName(QStringLiteral("TabSet"));

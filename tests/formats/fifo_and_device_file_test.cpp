@@ -86,7 +86,7 @@ Outcome RunGuarded(const std::function<void()>& call, const QString& fifo) {
     return outcome;
 }
 
-class SpecialFileTest : public ::testing::TestWithParam<std::tuple<Special, Route>> {
+class FifoAndDeviceFileTest : public ::testing::TestWithParam<std::tuple<Special, Route>> {
 protected:
     void SetUp() override {
         InitializeFormatRegistry();
@@ -95,7 +95,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_P(SpecialFileTest, IsRefusedAtOnceAsNotARegularFile) {
+TEST_P(FifoAndDeviceFileTest, IsRefusedAtOnceAsNotARegularFile) {
     const auto& [special, route] = GetParam();
     const QString path = dir.filePath(QString::fromLatin1(route.fileName));
     if (special == Special::Fifo)
@@ -109,7 +109,7 @@ TEST_P(SpecialFileTest, IsRefusedAtOnceAsNotARegularFile) {
     EXPECT_EQ(outcome.message, QStringLiteral("Cannot open file %1. It is not a regular file.").arg(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SpecialFileTest,
+INSTANTIATE_TEST_SUITE_P(Routes, FifoAndDeviceFileTest,
                          ::testing::Combine(::testing::Values(Special::Fifo, Special::DeviceLink),
                                             ::testing::ValuesIn(Routes)),
                          [](const ::testing::TestParamInfo<std::tuple<Special, Route>>& p) {
