@@ -17,6 +17,7 @@
 #include "settings/core/folder_password_key.h"
 #include "settings/core/settings_store.h"
 #include "viewer/core/picture_load_queue.h"
+#include "viewer/ui/save_file_dialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -51,6 +52,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
         m_env.mailAddress = QString(DefaultMakerMailAddress);
     if (!m_env.folderPasswordPrompt)
         m_env.folderPasswordPrompt = std::make_shared<DialogFolderPasswordPrompt>();
+    if (!m_env.saveFilePrompt)
+        m_env.saveFilePrompt = std::make_shared<DialogSaveFilePrompt>(this);
 
     EnsureBuiltInPictures();
     setObjectName(QStringLiteral("MainForm"));
@@ -69,6 +72,9 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectHelpHandlers();
     connectViewerHandlers();
     connectZoomHandlers();
+    connectTransformHandlers();
+    connectNavigationHandlers();
+    connectSaveHandlers();
     createTrayIcon();
     FormCreate();
 }
@@ -242,6 +248,10 @@ void TMainForm::changeEvent(QEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (linkPictureClicked(watched, event))
         return true;
+    if (memoTakesPageKeys(watched, event)) {
+        event->accept();
+        return true;
+    }
     if (m_ui.side.fvet && (watched == m_ui.side.fvet->viewport() || watched == m_ui.side.fvet))
         followFileListRightButton(event);
     // Panel sizes are followed only once first show has applied the stored ones.

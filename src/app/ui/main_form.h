@@ -3,6 +3,7 @@
 #include "app/core/main_window_state.h"
 #include "app/core/tick_clock.h"
 #include "app/ui/main_form_parts.h"
+#include "formats/common/orientation.h"
 #include "settings/core/recent_folders.h"
 #include "settings/core/settings_target.h"
 #include "viewer/core/bitmap32.h"
@@ -36,6 +37,7 @@ class PictureView;
 class FolderTreeView;
 class GripSplitter;
 class HeaderBar;
+class SaveFilePrompt;
 class ScreenMetrics;
 
 // What the main window needs from outside; tests pass their own.
@@ -49,6 +51,7 @@ struct MainFormEnvironment {
     QString webSiteAddress;                                     // default: the maker's
     QString mailAddress;                                        // default: the maker's
     std::shared_ptr<FolderPasswordPrompt> folderPasswordPrompt; // default: the password dialog
+    std::shared_ptr<SaveFilePrompt> saveFilePrompt;             // default: the save dialog
 };
 
 // The main window: it owns the state record and every control, and its
@@ -164,6 +167,22 @@ public slots:
     void fvetDblClick(const QModelIndex& row) { Q_UNUSED(row); }
     void RestoreLastViewedFile();
 
+    // Flip and rotate (main_form_transform.cpp)
+    void TBItem98Click(); // flip horizontal
+    void TBItem97Click(); // flip vertical
+    void TBItem15Click(); // rotate
+    bool RotateImage(int degrees);
+
+    // File navigation (main_form_navigation.cpp)
+    void TBItem35Click(); // first
+    void TBItem36Click(); // last
+    void TBItem37Click(); // previous
+    void TBItem38Click(); // next
+    void fvetChange(const QModelIndex& row);
+
+    // Save a copy (main_form_save.cpp)
+    void TBItem5Click();
+
     // Zoom and pan (main_form_zoom.cpp)
     void UpdateZoomCaption();
     void TBItem74Click(); // zoom in
@@ -222,6 +241,15 @@ private:
     void connectHelpHandlers();
     void connectViewerHandlers();
     void connectZoomHandlers();
+    void connectTransformHandlers();
+    void connectNavigationHandlers();
+    void connectSaveHandlers();
+    bool canTransform() const;
+    bool showTransformed(const Bitmap32& result, formats::Orientation turn);
+    void showPictureSize(const QString& path);
+    void moveToFileRow(const QModelIndex& row);
+    void runPendingLastFile(const QString& folder);
+    bool memoTakesPageKeys(QObject* watched, QEvent* event) const;
     void PictureFileLoaded(quint64 request, const QString& path, const QImage& picture, const QString& error);
     void zoomByOneClick(bool in);
     bool checkFolderPassword(const QString& path);
@@ -273,6 +301,10 @@ private:
     std::unique_ptr<HourglassGuard> m_loadHourglass;
     QImage m_logo;
     QPoint m_lastMouse; // LastMouseX, LastMouseY
+    // The flips and turns since the file was loaded.
+    formats::Orientation m_shownTurn = formats::Orientation::TopLeft;
+    // "Last file" waits for this folder to be read.
+    QString m_lastFilePendingFolder;
     bool m_zoomEasing = false;
     bool m_restorePending = false;
     bool m_restoreRetryQueued = false;

@@ -109,7 +109,6 @@ void TMainForm::connectBrowserHandlers() {
             TBItem39Click(a);
         });
     }
-    connect(m_ui.side.fvet, &FileListView::listChanged, this, &TMainForm::UpdateStatusBar);
     connect(m_ui.side.vet, &FolderTreeView::focusChanged, this, &TMainForm::vetFocusChanged);
 }
 

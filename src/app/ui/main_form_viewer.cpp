@@ -84,6 +84,7 @@ bool TMainForm::ClearViewer(bool showLogo) {
     if (!SaveNotes())
         return false;
     m_ui.items.TBItem15->setData(0); // the rotation angle
+    m_shownTurn = formats::Orientation::TopLeft;
     // A load still running is for a picture no longer wanted.
     m_pictureLoads->cancel();
     m_pictureRequest = 0;
@@ -247,12 +248,12 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
     }
     m_sourceBitmap.Assign(picture);
     m_ui.items.TBItem15->setData(0);
+    m_shownTurn = formats::Orientation::TopLeft;
     QPlainTextEdit* memo = m_ui.picture.RzMemo1;
     memo->setPlainText(ReadNotesFile(NotesFilePath(path)));
     memo->document()->setModified(false);
     memo->setEnabled(true);
-    m_ui.picture.RzPanel15->setCaption(
-        QStringLiteral(" Width: %1  Height: %2  ").arg(m_sourceBitmap.Width()).arg(m_sourceBitmap.Height()));
+    showPictureSize(path);
     m_ui.picture.ivlarge->beginUpdate();
     m_ui.picture.ivlarge->setBitmap(m_sourceBitmap);
     m_ui.picture.ivlarge->setScale(m_state.AlwaysFitToWindow
@@ -261,13 +262,19 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
                                                   m_sourceBitmap.Width(), m_sourceBitmap.Height())
                                        : 1.0f);
     m_ui.picture.ivlarge->endUpdate();
-    // What a screen reader says of the view: the picture, not just "Picture".
+    UpdateZoomCaption();
+    m_ui.side.fvet->viewport()->update();
+}
+
+// The caption bar and what a screen reader says of the view: the picture's
+// size as shown, not just "Picture".
+void TMainForm::showPictureSize(const QString& path) {
+    m_ui.picture.RzPanel15->setCaption(
+        QStringLiteral(" Width: %1  Height: %2  ").arg(m_sourceBitmap.Width()).arg(m_sourceBitmap.Height()));
     m_ui.picture.ivlarge->setAccessibleDescription(QStringLiteral("%1, %2 by %3 pixels")
                                                        .arg(QFileInfo(path).fileName())
                                                        .arg(m_sourceBitmap.Width())
                                                        .arg(m_sourceBitmap.Height()));
-    UpdateZoomCaption();
-    m_ui.side.fvet->viewport()->update();
 }
 
 void TMainForm::ImageLoadProgress(int stage, int percent, const QString& text) {

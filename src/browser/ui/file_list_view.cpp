@@ -77,7 +77,9 @@ void FileListView::setFolder(const QString& path) {
     emit listChanged();
 }
 
-QString FileListView::folder() const { return m_model->folder(); }
+QString FileListView::folder() const {
+    return m_model->folder();
+}
 
 void FileListView::setFileKindFilter(qint32 filter) {
     m_model->setFileKindFilter(filter);
@@ -90,9 +92,13 @@ void FileListView::refresh() {
     emit listChanged();
 }
 
-QString FileListView::pathOf(const QModelIndex& index) const { return m_model->pathOf(index); }
+QString FileListView::pathOf(const QModelIndex& index) const {
+    return m_model->pathOf(index);
+}
 
-QModelIndex FileListView::indexOfPath(const QString& path) const { return m_model->indexOfPath(path); }
+QModelIndex FileListView::indexOfPath(const QString& path) const {
+    return m_model->indexOfPath(path);
+}
 
 QString FileListView::selectedPath() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
@@ -107,17 +113,42 @@ QString FileListView::selectedPath() const {
     return pathOf(first);
 }
 
-int FileListView::selectedCount() const { return int(selectionModel()->selectedRows().size()); }
+int FileListView::selectedCount() const {
+    return int(selectionModel()->selectedRows().size());
+}
 
-QModelIndex FileListView::firstRow() const { return m_model->index(0, 0, rootIndex()); }
+QModelIndex FileListView::firstRow() const {
+    return m_model->index(0, 0, rootIndex());
+}
+
+QModelIndex FileListView::lastRow() const {
+    const QModelIndex root = rootIndex();
+    return m_model->index(m_model->rowCount(root) - 1, 0, root);
+}
+
+QModelIndex FileListView::rowAfter(const QModelIndex& row) const {
+    if (!row.isValid() || row.parent() != rootIndex())
+        return {};
+    return m_model->index(row.row() + 1, 0, rootIndex());
+}
+
+QModelIndex FileListView::rowBefore(const QModelIndex& row) const {
+    if (!row.isValid() || row.parent() != rootIndex() || row.row() == 0)
+        return {};
+    return m_model->index(row.row() - 1, 0, rootIndex());
+}
 
 void FileListView::selectOnly(const QModelIndex& index) {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-int FileListView::sortColumn() const { return header()->sortIndicatorSection(); }
+int FileListView::sortColumn() const {
+    return header()->sortIndicatorSection();
+}
 
-void FileListView::setSortColumn(int column) { sortByColumn(column, header()->sortIndicatorOrder()); }
+void FileListView::setSortColumn(int column) {
+    sortByColumn(column, header()->sortIndicatorOrder());
+}
 
 void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);

@@ -31,7 +31,12 @@ public:
     QModelIndex indexOfPath(const QString& path) const;
     QString selectedPath() const; // the first selected row's path, or empty
     int selectedCount() const;
+    // Rows in the order the list shows them (after sorting); invalid when
+    // there is none.
     QModelIndex firstRow() const;
+    QModelIndex lastRow() const;
+    QModelIndex rowAfter(const QModelIndex& row) const;
+    QModelIndex rowBefore(const QModelIndex& row) const;
 
     // Makes a row the only selected row and the focused one.
     void selectOnly(const QModelIndex& index);
