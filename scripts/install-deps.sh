@@ -11,6 +11,8 @@ packages=(
   libchm-dev fp-utils
   # tests, benchmarks, sanitizers
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # jpegtran: the reference for lossless JPEG copies in the tests and benchmarks
+  libjpeg-turbo-progs
   # reference reader in the decoder benchmarks
   libstb-dev
   # EPS preview extraction, the reference for the EPS decoder tests

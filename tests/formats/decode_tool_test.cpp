@@ -23,6 +23,8 @@ using test::ReadAll;
 using test::TestPattern;
 using test::WriteAll;
 
+int DifferentPixels(const QImage& a, const QImage& b);
+
 struct ToolRun {
     int exitCode;
     QString out;
@@ -61,10 +63,11 @@ TEST_P(ToolFilter, PrintsTheFilterText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolFilter,
-    ::testing::Values(FilterRun{{"16", "1", "1"}, "Paintshop Pro images|*.psp|Windows metafiles|*.emf; *.wmf"},
-                      FilterRun{{"0", "0", "0", "TSGIGraphic"},
-                                "SGI true color images|*.sgi|SGI true color images with alpha|*.rgba|SGI true color "
-                                "images|*.rgb|SGI black/white images|*.bw"}));
+    ::testing::Values(
+        FilterRun{{"16", "1", "1"}, "Paintshop Pro images|*.psp|Windows metafiles|*.emf; *.wmf"},
+        FilterRun{{"0", "0", "0", "TSGIGraphic"},
+                  "SGI true color images|*.sgi|SGI true color images with alpha|*.rgba|SGI true color "
+                  "images|*.rgb|SGI black/white images|*.bw"}));
 
 class ToolTest : public ::testing::Test {
 protected:
@@ -85,9 +88,22 @@ TEST_F(ToolTest, DecodesToAnRgbaPng) {
     ASSERT_TRUE(source.save(Path("in.bmp"), "BMP"));
     const ToolRun run = Tool({Path("in.bmp"), Path("out.png")});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(run.out, QStringLiteral("21x13"));
+    EXPECT_EQ(run.out, QStringLiteral("21x13 orientation 1"));
     const QImage written = QImageReader(Path("out.png")).read().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(written, QImageReader(Path("in.bmp")).read().convertToFormat(QImage::Format_ARGB32));
+}
+
+// The tool writes what the viewer shows: the fax page stored 88 x 590 and
+// tagged 6 comes out turned, with its orientation named.
+TEST_F(ToolTest, WritesThePictureUprightAndNamesItsOrientation) {
+    const QString sample = test::SamplePath(QStringLiteral("tiff/ccitt/g4_orientation_6.tif"));
+    VISTREL_REQUIRE_SAMPLE(sample);
+    InitializeFormatRegistry();
+    const ToolRun run = Tool({sample, Path("out.png")});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out, QStringLiteral("590x88 orientation 6"));
+    const QImage written = QImageReader(Path("out.png")).read().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(DifferentPixels(written, LoadPicture(sample)), 0);
 }
 
 TEST_F(ToolTest, AFailureGoesToStandardErrorWithExitCodeOne) {

@@ -56,10 +56,12 @@ std::vector<TiffRecipe> TiffVariants() {
     // JPEG: lossy, so only against libtiff.
     add({TiffKind::Rgb, 8, COMPRESSION_JPEG, 8, false, ORIENTATION_TOPLEFT, 1, 40, 24});
     add({TiffKind::Grey, 8, COMPRESSION_JPEG, 8, false, ORIENTATION_TOPLEFT, 1, 40, 24});
-    // Orientations libtiff turns to top-left by flipping.
-    for (int orientation : {ORIENTATION_TOPRIGHT, ORIENTATION_BOTRIGHT, ORIENTATION_BOTLEFT}) {
+    // Every orientation, through the row readers (strips, tiles) and
+    // libtiff's RGBA reader (palette).
+    for (int orientation = ORIENTATION_TOPRIGHT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
         add({TiffKind::Rgb, 8, COMPRESSION_LZW, 4, false, orientation});
         add({TiffKind::Grey, 8, COMPRESSION_NONE, 0, false, orientation});
+        add({TiffKind::Palette, 8, COMPRESSION_NONE, 5, false, orientation});
     }
     // Wide enough that the RGBA reader takes several bands.
     add({TiffKind::Rgb, 16, COMPRESSION_NONE, 16, false, ORIENTATION_BOTLEFT, 1, 2048, 300});

@@ -1,5 +1,7 @@
 #include "tiff_fixtures.h"
 
+#include "orientation_reference.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -126,8 +128,8 @@ std::string TiffRecipeName(const TiffRecipe& recipe) {
     out << Kinds[int(recipe.kind)] << recipe.bitsPerSample << "_c" << recipe.compression
         << (recipe.rowsPerStrip == 0 ? std::string("_tiled") : "_rps" + std::to_string(recipe.rowsPerStrip))
         << (recipe.planarSeparate ? "_planar" : "") << "_o" << recipe.orientation
-        << (recipe.predictor != 1 ? "_pred" + std::to_string(recipe.predictor) : "") << "_" << recipe.width << "x"
-        << recipe.height;
+        << (recipe.predictor != 1 ? "_pred" + std::to_string(recipe.predictor) : "") << "_" << recipe.width
+        << "x" << recipe.height;
     return out.str();
 }
 
@@ -199,8 +201,8 @@ TiffFixture MakeTiff(const TiffRecipe& recipe) {
     const int planes = recipe.planarSeparate ? samples : 1;
     const int perPixel = recipe.planarSeparate ? 1 : samples;
     const std::size_t rowBytes = (std::size_t(recipe.width) * std::size_t(perPixel * bits) + 7) / 8;
-    std::vector<std::vector<uint8_t>> planeData(std::size_t(planes),
-                                                std::vector<uint8_t>(rowBytes * std::size_t(recipe.height), 0));
+    std::vector<std::vector<uint8_t>> planeData(
+        std::size_t(planes), std::vector<uint8_t>(rowBytes * std::size_t(recipe.height), 0));
     for (int plane = 0; plane < planes; ++plane) {
         for (int y = 0; y < recipe.height; ++y) {
             uint8_t* row = planeData[std::size_t(plane)].data() + rowBytes * std::size_t(y);
@@ -306,17 +308,31 @@ std::optional<TiffReference> LibtiffReference(const QByteArray& bytes) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     bool ok = width > 0 && height > 0 && uint64_t(width) * height <= (uint64_t(1) << 26);
+    std::vector<uint32_t> stored;
     if (ok) {
-        reference.width = int(width);
-        reference.height = int(height);
-        reference.abgr.assign(std::size_t(width) * height, 0);
-        ok =
-            TIFFReadRGBAImageOriented(tif, width, height, reference.abgr.data(), ORIENTATION_TOPLEFT, 1) != 0;
+        // Asked for the file's own orientation, libtiff leaves the rows and
+        // columns as stored (it would only flip, never transpose).
+        stored.assign(std::size_t(width) * height, 0);
+        ok = TIFFReadRGBAImageOriented(tif, width, height, stored.data(), orientation, 1) != 0;
     }
     TIFFClose(tif);
     if (!ok)
         return std::nullopt;
+    const Orientation o = OrientationFromTag(orientation);
+    const int w = int(width), h = int(height);
+    reference.width = SwapsAxes(o) ? h : w;
+    reference.height = SwapsAxes(o) ? w : h;
+    reference.abgr.resize(stored.size());
+    for (int y = 0; y < reference.height; ++y) {
+        for (int x = 0; x < reference.width; ++x) {
+            const auto [sx, sy] = StoredPoint(o, x, y, w, h);
+            reference.abgr[std::size_t(y) * std::size_t(reference.width) + std::size_t(x)] =
+                stored[std::size_t(sy) * std::size_t(w) + std::size_t(sx)];
+        }
+    }
     return reference;
 }
 

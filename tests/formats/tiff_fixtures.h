@@ -41,9 +41,10 @@ TiffFixture MakeTiff(const TiffRecipe& recipe);
 // Whether MakeTiff gives expected pixels for this variant.
 bool HasExpectedPixels(const TiffRecipe& recipe);
 
-// libtiff's RGBA reader, top-left first (TIFFReadRGBAImageOriented, stopping
-// at the first error): the ABGR pixels, alpha premultiplied. Nothing when
-// libtiff cannot open or read the file.
+// libtiff's RGBA reader (TIFFReadRGBAImageOriented, stopping at the first
+// error) of the pixels as stored, turned upright by the definitions of the
+// Orientation tag: the ABGR pixels, alpha premultiplied. Nothing when libtiff
+// cannot open or read the file.
 struct TiffReference {
     int width = 0;
     int height = 0;

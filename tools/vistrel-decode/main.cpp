@@ -1,7 +1,8 @@
 // vistrel-decode: the viewer's picture loading from the command line.
 //
 //   vistrel-decode --probe FILE                      the class the content probe finds, or "none"
-//   vistrel-decode FILE OUT.png                      load as the viewer does, write RGBA PNG, print WxH
+//   vistrel-decode FILE OUT.png                      load as the viewer does (upright), write RGBA PNG,
+//                                                    print "WxH orientation N" (N: the file's own, 1..8)
 //   vistrel-decode --filter KINDS SORT OPTIONS [CLASS]  the file-dialog filter text
 //   vistrel-decode --bench N FILE                    decode N times; median ms and megapixels per second
 //   add --fast before the command to decode JPEG with the fast settings
@@ -37,7 +38,9 @@ int Usage() {
     return 2;
 }
 
-void Print(const QString& text) { std::printf("%s\n", text.toLocal8Bit().constData()); }
+void Print(const QString& text) {
+    std::printf("%s\n", text.toLocal8Bit().constData());
+}
 
 int Fail(const QString& message) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -127,10 +130,14 @@ int main(int argc, char** argv) {
             return Bench(args.mid(1));
         if (args.size() != 2 || command.startsWith(QLatin1String("--")))
             return Usage();
-        const QImage image = LoadPicture(args[0]);
+        Orientation orientation = Orientation::TopLeft;
+        const QImage image = LoadPicture(args[0], {}, &orientation);
         if (!image.convertToFormat(QImage::Format_RGBA8888).save(args[1], "PNG"))
             return Fail(QStringLiteral("Cannot write file ") + args[1]);
-        Print(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+        Print(QStringLiteral("%1x%2 orientation %3")
+                  .arg(image.width())
+                  .arg(image.height())
+                  .arg(int(orientation)));
         return 0;
     } catch (const DecodeError& e) {
         return Fail(e.message());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/common/orientation.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/common/progress.h"
 
@@ -34,12 +35,18 @@ public:
     void setPixelLimit(qint64 pixels) { m_pixelLimit = pixels; }
     qint64 pixelLimit() const { return qMin(m_pixelLimit, MaxPicturePixels); }
 
+    // The file's own orientation that the last decode turned the picture by
+    // (JPEG Exif, TIFF tag); TopLeft for formats that have none.
+    Orientation appliedOrientation() const { return m_orientation; }
+
 protected:
     const ProgressHandler& progress() const { return m_progress; }
+    void setAppliedOrientation(Orientation orientation) { m_orientation = orientation; }
 
 private:
     ProgressHandler m_progress;
     qint64 m_pixelLimit = MaxPicturePixels;
+    Orientation m_orientation = Orientation::TopLeft;
 };
 
 } // namespace vistrel::formats

@@ -2,6 +2,7 @@
 
 #include "formats/common/decode_error.h"
 #include "formats/common/pixel_limits.h"
+#include "formats/jpeg/exif_orientation.h"
 
 #include <QLoggingCategory>
 #include <QtEndian>
@@ -206,14 +207,19 @@ bool ProgressiveComplete(const jpeg_decompress_struct& cinfo) {
 
 } // namespace
 
-void JpegFastSettings::setEnabled(bool enabled) { g_fastSettings.store(enabled, std::memory_order_relaxed); }
+void JpegFastSettings::setEnabled(bool enabled) {
+    g_fastSettings.store(enabled, std::memory_order_relaxed);
+}
 
-bool JpegFastSettings::enabled() { return g_fastSettings.load(std::memory_order_relaxed); }
+bool JpegFastSettings::enabled() {
+    return g_fastSettings.load(std::memory_order_relaxed);
+}
 
 QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress, JpegSpeed speed) {
     if (!data || size <= 0)
         throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
-    const bool fast = speed == JpegSpeed::Fast || (speed == JpegSpeed::FollowSwitch && JpegFastSettings::enabled());
+    const bool fast =
+        speed == JpegSpeed::Fast || (speed == JpegSpeed::FollowSwitch && JpegFastSettings::enabled());
 
     Session s;
     if (!ReadHeader(s, data, static_cast<unsigned long>(size), fast))
@@ -241,12 +247,26 @@ QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progres
     return image;
 }
 
-QImage JpegReader::decode(const uchar* data, qint64 size) { return DecodeJpeg(data, size, progress()); }
+QImage JpegReader::decode(const uchar* data, qint64 size) {
+    const Orientation orientation = ReadJpegOrientation(data, size);
+    setAppliedOrientation(Orientation::TopLeft);
+    const QImage stored = DecodeJpeg(data, size, progress());
+    if (orientation == Orientation::TopLeft)
+        return stored;
+    QImage upright = ApplyOrientation(stored, orientation);
+    if (upright.isNull())
+        throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(kFormat, stored.width(), stored.height()));
+    setAppliedOrientation(orientation);
+    return upright;
+}
 
-QImage LoadJpegFile(const QString& path, const ProgressHandler& progress) {
+QImage LoadJpegFile(const QString& path, const ProgressHandler& progress, Orientation* applied) {
     JpegReader reader;
     reader.setProgressHandler(progress);
-    return reader.loadFromFile(path);
+    QImage image = reader.loadFromFile(path);
+    if (applied)
+        *applied = reader.appliedOrientation();
+    return image;
 }
 
 } // namespace vistrel::formats

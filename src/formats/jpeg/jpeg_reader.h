@@ -20,17 +20,20 @@ public:
 enum class JpegSpeed { FollowSwitch, Fast, Accurate };
 
 // Decodes a complete JPEG file held in memory straight into a Format_ARGB32
-// picture. Greyscale, YCbCr, RGB, CMYK and YCCK (Adobe inverted) are read.
-// Throws DecodeError: Truncated when the data ends before the picture does,
-// BadHeader / Unsupported for headers it cannot read, TooLarge above the pixel
-// limit, BadData for damaged compressed data.
+// picture, as stored (JpegReader applies the Exif orientation). Greyscale,
+// YCbCr, RGB, CMYK and YCCK (Adobe inverted) are read. Throws DecodeError:
+// Truncated when the data ends before the picture does, BadHeader /
+// Unsupported for headers it cannot read, TooLarge above the pixel limit,
+// BadData for damaged compressed data.
 QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress = {},
                   JpegSpeed speed = JpegSpeed::FollowSwitch);
 
-// Reads a JPEG file (mapped where possible) with DecodeJpeg.
-QImage LoadJpegFile(const QString& path, const ProgressHandler& progress = {});
+// Reads a JPEG file (mapped where possible) with JpegReader: upright.
+QImage LoadJpegFile(const QString& path, const ProgressHandler& progress = {},
+                    Orientation* applied = nullptr);
 
-// The class library's JPEG picture over DecodeJpeg, so it loads like a decoder.
+// The class library's JPEG picture over DecodeJpeg, so it loads like a
+// decoder; the picture comes out turned as its Exif orientation says.
 class JpegReader final : public TDecoderGraphic {
 public:
     QImage decode(const uchar* data, qint64 size) override;

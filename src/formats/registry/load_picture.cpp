@@ -7,15 +7,17 @@
 
 namespace vistrel::formats {
 
-QImage LoadPicture(const QString& path, const ProgressHandler& progress) {
+QImage LoadPicture(const QString& path, const ProgressHandler& progress, Orientation* applied) {
     const PictureClass* found = FormatRegistry().ProbeContent(path);
     QImage image;
     if (found && found->create) {
         std::unique_ptr<TDecoderGraphic> decoder = found->create();
         decoder->setProgressHandler(progress);
         image = decoder->loadFromFile(path);
+        if (applied)
+            *applied = decoder->appliedOrientation();
     } else {
-        image = GlobalPictureLoader().loadByExtension(path);
+        image = GlobalPictureLoader().loadByExtension(path, applied);
     }
     if (image.format() != QImage::Format_ARGB32)
         image = ToArgb32(std::move(image));

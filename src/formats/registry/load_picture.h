@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/common/orientation.h"
 #include "formats/common/progress.h"
 
 #include <QImage>
@@ -10,9 +11,12 @@ namespace vistrel::formats {
 // Loads a picture file as the viewer does: the registry's content probe first;
 // a class found that can be created decodes the file, reporting progress to
 // the handler; otherwise the loader by extension reads it (no progress on that
-// path). Returns Format_ARGB32. Throws DecodeError: Io when the file cannot be
-// opened (a missing file included: callers that ignore missing files check
-// first) or is not a regular file, the reader's error otherwise.
-QImage LoadPicture(const QString& path, const ProgressHandler& progress = {});
+// path). Returns Format_ARGB32, as the viewer shows it: JPEG and TIFF
+// pictures turned upright as their Exif or TIFF orientation says (`applied`
+// receives that orientation; TopLeft for the other formats). Throws
+// DecodeError: Io when the file cannot be opened (a missing file included:
+// callers that ignore missing files check first) or is not a regular file,
+// the reader's error otherwise.
+QImage LoadPicture(const QString& path, const ProgressHandler& progress = {}, Orientation* applied = nullptr);
 
 } // namespace vistrel::formats

@@ -37,12 +37,12 @@ const PictureLoader::Entry* PictureLoader::find(const QString& extension) const 
     return it == m_entries.end() ? nullptr : &*it;
 }
 
-QImage PictureLoader::loadByExtension(const QString& path) const {
+QImage PictureLoader::loadByExtension(const QString& path, Orientation* applied) const {
     const QString extension = QFileInfo(path).suffix();
     const Entry* entry = find(extension);
     if (!entry)
         throw DecodeError(DecodeCause::Unsupported, UnknownExtensionMessage(extension));
-    return ReadWithClass(*entry->pictureClass, path);
+    return ReadWithClass(*entry->pictureClass, path, applied);
 }
 
 PictureLoader& GlobalPictureLoader() {
@@ -54,13 +54,15 @@ QString UnknownExtensionMessage(const QString& extension) {
     return QStringLiteral("Unknown picture file extension (.%1)").arg(extension);
 }
 
-QImage ReadWithClass(const PictureClass& pictureClass, const QString& path) {
+QImage ReadWithClass(const PictureClass& pictureClass, const QString& path, Orientation* applied) {
+    if (applied)
+        *applied = Orientation::TopLeft;
     if (&pictureClass == &TBitmapClass)
         return ReadBitmapFile(path);
     if (&pictureClass == &TIconClass)
         return ReadIconFile(path);
     if (&pictureClass == &TJPEGImageClass)
-        return LoadJpegFile(path);
+        return LoadJpegFile(path, {}, applied);
     if (&pictureClass == &TMetafileClass)
         return LoadMetafileFile(path);
     if (!pictureClass.create) {
@@ -69,6 +71,8 @@ QImage ReadWithClass(const PictureClass& pictureClass, const QString& path) {
     }
     std::unique_ptr<TDecoderGraphic> decoder = pictureClass.create();
     QImage image = decoder->loadFromFile(path);
+    if (applied)
+        *applied = decoder->appliedOrientation();
     if (image.format() != QImage::Format_ARGB32)
         image = ToArgb32(std::move(image));
     return image;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/common/orientation.h"
 #include "formats/registry/picture_class.h"
 
 #include <QImage>
@@ -21,7 +22,8 @@ public:
     };
 
     // A second registration of the same extension (any case) replaces the first.
-    void registerFileFormat(const QString& extension, const QString& description, const PictureClass& pictureClass);
+    void registerFileFormat(const QString& extension, const QString& description,
+                            const PictureClass& pictureClass);
     // Removes every extension of the class.
     void unregisterClass(const PictureClass& pictureClass);
 
@@ -29,10 +31,11 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
 
     // Reads the file with the class registered for its extension and returns
-    // it as Format_ARGB32. Throws DecodeError: Io when the file cannot be
-    // opened, Unsupported for an unknown extension, the reader's error
-    // (invalid-format message and the like) otherwise.
-    QImage loadByExtension(const QString& path) const;
+    // it as Format_ARGB32, upright (`applied` receives the file's own
+    // orientation that was applied). Throws DecodeError: Io when the file
+    // cannot be opened, Unsupported for an unknown extension, the reader's
+    // error (invalid-format message and the like) otherwise.
+    QImage loadByExtension(const QString& path, Orientation* applied = nullptr) const;
 
 private:
     std::vector<Entry> m_entries;
@@ -46,7 +49,8 @@ QString UnknownExtensionMessage(const QString& extension);
 
 // Reads a file with one picture class regardless of its extension (the class
 // library's readers for TBitmap, TIcon, TMetafile and TJPEGImage, a created
-// decoder otherwise). Result in Format_ARGB32.
-QImage ReadWithClass(const PictureClass& pictureClass, const QString& path);
+// decoder otherwise). Result in Format_ARGB32, upright; `applied` receives
+// the file's own orientation that was applied.
+QImage ReadWithClass(const PictureClass& pictureClass, const QString& path, Orientation* applied = nullptr);
 
 } // namespace vistrel::formats

@@ -170,13 +170,11 @@ bool LooksTruncated(const TiffSource& source, const TiffErrors& errors) {
 
 enum class FastLayout { None, Rgb, RgbaStraight, RgbaPremultiplied, Grey, GreyInverted };
 
-// 8-bit contiguous strips or tiles in the top-left orientation whose samples
-// map to ARGB directly; libtiff's RGBA reader would give the same pixels (the
-// tests hold the two side by side), only more slowly and, for straight alpha,
-// premultiplied and back with a loss.
+// 8-bit contiguous strips or tiles whose samples map to ARGB directly; libtiff's RGBA reader would give the
+// same pixels (the tests hold the two side by side), only more slowly and, for straight alpha, premultiplied
+// and back with a loss.
 FastLayout PickFastLayout(TIFF* tif) {
-    uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, compression = 0, sampleFormat = 0,
-             orientation = 0;
+    uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, compression = 0, sampleFormat = 0;
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
         return FastLayout::None;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -184,10 +182,8 @@ FastLayout PickFastLayout(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     if (bits != 8 || planar != PLANARCONFIG_CONTIG || sampleFormat != SAMPLEFORMAT_UINT ||
-        orientation != ORIENTATION_TOPLEFT || compression == COMPRESSION_JPEG ||
-        compression == COMPRESSION_OJPEG)
+        compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG)
         return FastLayout::None;
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
@@ -356,19 +352,16 @@ public:
 };
 
 // libtiff's RGBA reader, in bands of whole strips or tile rows so that each
-// band is converted while it is still in the cache. libtiff flips a band
-// within itself; a picture stored bottom-up has its bands placed from the
-// bottom.
+// band is converted while it is still in the cache. The pixels come as
+// stored: libtiff would flip for the orientation but never transpose, so the
+// whole turn is left to ApplyOrientation.
 bool ReadRgba(TIFF* tif, QImage& image, RowProgress& progress, const QString& format) {
     RgbaImage rgba;
     char message[1024] = {};
     if (!TIFFRGBAImageBegin(&rgba.img, tif, 1, message))
         throw DecodeError(DecodeCause::Unsupported, InvalidFormatMessage(format));
     rgba.begun = true;
-    rgba.img.req_orientation = ORIENTATION_TOPLEFT;
-    const uint16_t orientation = rgba.img.orientation;
-    const bool bottomUp = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT ||
-                          orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    rgba.img.req_orientation = rgba.img.orientation;
     const bool hasAlpha = rgba.img.alpha != 0;
 
     const int width = image.width();
@@ -386,8 +379,7 @@ bool ReadRgba(TIFF* tif, QImage& image, RowProgress& progress, const QString& fo
     auto* raster = reinterpret_cast<uint32_t*>(image.bits());
     for (uint32_t y = 0; y < uint32_t(height);) {
         const uint32_t rows = qMin(band, uint32_t(height) - y);
-        const uint32_t first = bottomUp ? uint32_t(height) - y - rows : y;
-        uint32_t* target = raster + qsizetype(first) * width;
+        uint32_t* target = raster + qsizetype(y) * width;
         rgba.img.row_offset = int(y);
         rgba.img.col_offset = 0;
         if (!TIFFRGBAImageGet(&rgba.img, target, uint32_t(width), rows))
@@ -474,8 +466,7 @@ QImage TTIFFGraphic::decode(const uchar* data, qint64 size) {
     source.size = toff_t(size);
     TiffErrors errors;
     // One strip, tile or table may need up to eight bytes a pixel (16-bit RGBA).
-    const tmsize_t maxAllocation =
-        tmsize_t(qBound<qint64>(qint64(64) << 20, limit * 8, qint64(1) << 30));
+    const tmsize_t maxAllocation = tmsize_t(qBound<qint64>(qint64(64) << 20, limit * 8, qint64(1) << 30));
     TiffHandle handle(source, errors, maxAllocation);
     if (!handle.tif)
         ThrowFailure(source, errors, false, format);
@@ -492,6 +483,11 @@ QImage TTIFFGraphic::decode(const uchar* data, qint64 size) {
     CheckPictureSize(format, width, height);
     if (qint64(width) * qint64(height) > limit)
         throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(format, width, height));
+
+    uint16_t orientationTag = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(handle.tif, TIFFTAG_ORIENTATION, &orientationTag);
+    const Orientation orientation = OrientationFromTag(orientationTag);
+    setAppliedOrientation(Orientation::TopLeft);
 
     char refusal[1024] = {};
     const FastLayout fast = PickFastLayout(handle.tif);
@@ -514,6 +510,12 @@ QImage TTIFFGraphic::decode(const uchar* data, qint64 size) {
     // the rest of the line; a reported error is damage, whatever came back.
     if (!ok || (errors.any && !m_damagedLinesAllowed))
         ThrowFailure(source, errors, true, format);
+    if (orientation != Orientation::TopLeft) {
+        image = ApplyOrientation(image, orientation);
+        if (image.isNull())
+            throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(format, width, height));
+        setAppliedOrientation(orientation);
+    }
     progress.finish();
     return image;
 }

@@ -12,7 +12,8 @@ namespace vistrel::formats {
 // libtiff reads (CCITT fax included), palette, CMYK, 16-bit, greyscale and
 // alpha. 8-bit RGB, RGBA and greyscale strips are read row by row straight
 // into the picture; everything else goes through libtiff's RGBA reader. The
-// picture is straight (not premultiplied) ARGB32.
+// picture is straight (not premultiplied) ARGB32, turned upright as the
+// page's Orientation tag (274) says.
 //
 // A file named .fax that is not TIFF is read as a raw Group 3 fax page
 // (see raw_fax.h); other names never are, so a damaged TIFF stays an error.
