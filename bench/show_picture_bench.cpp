@@ -2,19 +2,20 @@
 // list's focus change to the view's first paint of the picture. Beside it,
 // a plain TurboJPEG decode of the same file (read from disk, into a fresh
 // 32-bit picture), so the overhead of the whole path can be read off.
-#include "qt_benchmark_main.h"
 #include "app/ui/main_form.h"
 #include "app/ui/screen_metrics.h"
 #include "browser/ui/file_list_view.h"
 #include "formats/registry/format_registry.h"
 #include "formats/writers/jpeg_writer.h"
 #include "formats_bench_fixtures.h"
+#include "qt_benchmark_main.h"
 #include "viewer/core/picture_load_queue.h"
 #include "viewer/core/zoom_rules.h"
 #include "viewer/ui/picture_view.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -34,6 +35,12 @@ public:
     Rect virtualScreen() const override { return {0, 0, 1920, 1080}; }
 };
 
+constexpr int SeriesLength = 12;
+
+QString SeriesPath(int index) {
+    return FixturePath(QStringLiteral("pictures/series-%1.jpg").arg(index, 2, 10, QLatin1Char('0')));
+}
+
 void MakeFixtures() {
     static bool made = false;
     if (made)
@@ -41,17 +48,22 @@ void MakeFixtures() {
     made = true;
     QDir().mkpath(FixturePath(QStringLiteral("pictures")));
     formats::WriteJpegFile(PhotoLike(6000, 4000), FixturePath(QStringLiteral("pictures/big.jpg")), 90, false);
-    formats::WriteJpegFile(PhotoLike(5000, 3000), FixturePath(QStringLiteral("pictures/other.jpg")), 90, false);
+    formats::WriteJpegFile(PhotoLike(5000, 3000), FixturePath(QStringLiteral("pictures/other.jpg")), 90,
+                           false);
     PhotoLike(1920, 1080).save(FixturePath(QStringLiteral("pictures/hd.png")));
     PhotoLike(16, 16).save(FixturePath(QStringLiteral("pictures/tiny.png")));
+    // A series of HD photos to page through.
+    for (int i = 0; i < SeriesLength; ++i)
+        formats::WriteJpegFile(PhotoLike(1920 + i, 1080), SeriesPath(i), 90, false);
     QDir().mkpath(FixturePath(QStringLiteral("config")));
     QFile settings(FixturePath(QStringLiteral("config/Vistrel.reg")));
     settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n"
-                                  "\"LastSelectedPath\"=\"%1\"\r\n\"Width\"=dword:00000780\r\n"
-                                  "\"Height\"=dword:00000438\r\n")
-                       .arg(FixturePath(QStringLiteral("pictures")))
-                       .toUtf8());
+    settings.write(
+        QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n"
+                       "\"LastSelectedPath\"=\"%1\"\r\n\"Width\"=dword:00000780\r\n"
+                       "\"Height\"=dword:00000438\r\n")
+            .arg(FixturePath(QStringLiteral("pictures")))
+            .toUtf8());
 }
 
 // A shown main window over the fixture folder, its list filled.
@@ -106,8 +118,16 @@ void BM_ShowPicture(benchmark::State& state, const char* name) {
     form.pictureLoads()->setKeptPictures(2, qint64(256) << 20);
     state.SetLabel(state.range(0) ? "fitted" : "100 %");
 }
-BENCHMARK_CAPTURE(BM_ShowPicture, Jpeg6000x4000, "big.jpg")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ShowPicture, Png1920x1080, "hd.png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShowPicture, Jpeg6000x4000, "big.jpg")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShowPicture, Png1920x1080, "hd.png")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Going back to the picture shown before: it is kept, not decoded again.
 void BM_ShowPictureAgain(benchmark::State& state) {
@@ -132,14 +152,66 @@ void BM_PlainTurboJpegFromDisk(benchmark::State& state) {
         file.open(QIODevice::ReadOnly);
         const QByteArray jpeg = file.readAll();
         QImage image(6000, 4000, QImage::Format_ARGB32);
-        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), image.bits(), 6000,
-                      int(image.bytesPerLine()), 4000, TJPF_BGRA, flags);
+        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), image.bits(),
+                      6000, int(image.bytesPerLine()), 4000, TJPF_BGRA, flags);
         benchmark::DoNotOptimize(image.constBits());
     }
     tjDestroy(handle);
     state.SetLabel(state.range(0) ? "fast settings, as the viewer uses" : "accurate settings");
 }
 BENCHMARK(BM_PlainTurboJpegFromDisk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Page Down through a folder of 1920x1080 JPEGs: from the key to the first
+// paint of the next picture, decode included.
+void BM_PageDownThroughHdPhotos(benchmark::State& state) {
+    TMainForm& form = Window();
+    FitPictures(form, true);
+    form.pictureLoads()->setKeptPictures(0, 0); // every picture decodes
+    FileListView* list = form.fileList();
+    int index = SeriesLength;
+    for (auto _ : state) {
+        if (index + 1 >= SeriesLength) {
+            state.PauseTiming();
+            list->setFocus();
+            Show(form, QFileInfo(SeriesPath(0)).fileName());
+            index = 0;
+            state.ResumeTiming();
+        }
+        QTest::keyClick(list, Qt::Key_PageDown);
+        form.pictureLoads()->waitUntilIdle();
+        QCoreApplication::processEvents();
+        form.pictureView()->viewport()->repaint();
+        ++index;
+        if (form.state().CurrentViewFileName != SeriesPath(index) ||
+            form.sourceBitmap().Width() != 1920 + index)
+            qFatal("Page Down did not show %s", qPrintable(SeriesPath(index)));
+    }
+    form.pictureLoads()->setKeptPictures(2, qint64(256) << 20);
+    state.SetLabel("fitted, key to first paint");
+}
+BENCHMARK(BM_PageDownThroughHdPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the same files read and decoded by TurboJPEG alone.
+void BM_PlainTurboJpegHdFromDisk(benchmark::State& state) {
+    MakeFixtures();
+    tjhandle handle = tjInitDecompress();
+    int index = 0;
+    for (auto _ : state) {
+        QFile file(SeriesPath(index));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray jpeg = file.readAll();
+        const int width = 1920 + index;
+        QImage image(width, 1080, QImage::Format_ARGB32);
+        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), image.bits(),
+                      width, int(image.bytesPerLine()), 1080, TJPF_BGRA,
+                      TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
+        benchmark::DoNotOptimize(image.constBits());
+        index = (index + 1) % SeriesLength;
+    }
+    tjDestroy(handle);
+    state.SetLabel("fast settings, as the viewer uses");
+}
+BENCHMARK(BM_PlainTurboJpegHdFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One zoom click on the 6000x4000 picture: each eased step sets the scale and
 // repaints the view. Reported per step.
