@@ -7,6 +7,17 @@
 
 namespace vistrel {
 
+// With the details hidden the dialog gives the filter as it shows it, without
+// its last parentheses.
+int FilterIndexOf(const QStringList& nameFilters, const QString& selected) {
+    for (qsizetype i = 0; i < nameFilters.size(); ++i) {
+        const QString& filter = nameFilters.at(i);
+        if (filter == selected || filter.left(filter.lastIndexOf(QStringLiteral(" ("))) == selected)
+            return int(i);
+    }
+    return 0;
+}
+
 std::optional<SaveDialogAnswer> DialogSaveFilePrompt::askSaveFileName(const SaveDialogRequest& request) {
     QFileDialog dialog(m_parent, request.title);
     dialog.setObjectName(QStringLiteral("sd"));
@@ -24,8 +35,7 @@ std::optional<SaveDialogAnswer> DialogSaveFilePrompt::askSaveFileName(const Save
         return std::nullopt;
     SaveDialogAnswer answer;
     answer.fileName = QDir::cleanPath(dialog.selectedFiles().constFirst());
-    answer.filterIndex =
-        int(std::max<qsizetype>(0, request.nameFilters.indexOf(dialog.selectedNameFilter())));
+    answer.filterIndex = FilterIndexOf(request.nameFilters, dialog.selectedNameFilter());
     return answer;
 }
 

@@ -18,4 +18,8 @@ private:
     QWidget* m_parent;
 };
 
+// The index of the filter the dialog reports as chosen, shown with or
+// without its patterns; 0 when none matches.
+int FilterIndexOf(const QStringList& nameFilters, const QString& selected);
+
 } // namespace vistrel
