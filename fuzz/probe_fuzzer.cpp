@@ -1,12 +1,14 @@
 // Any bytes to the registry's content probe, from a position the first byte
 // picks: the probe must put the position back; the class it names must read
 // the bytes or refuse them with a DecodeError (every decoder that can be
-// created, at the fuzzing pixel limit).
+// created, at the fuzzing pixel limit). The JPEG Exif orientation parser
+// (JPEG is read by extension, never probed) gets the same bytes.
 
 #include "fuzz_limits.h"
 
 #include "formats/common/decode_error.h"
 #include "formats/decoders/decoder_graphic.h"
+#include "formats/jpeg/exif_orientation.h"
 #include "formats/registry/format_registry.h"
 #include "formats/registry/picture_classes.h"
 
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vistrel::formats;
@@ -24,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (size == 0)
         return 0;
+    // The Exif parser must never place the tag outside the bytes.
+    const std::optional<JpegOrientationField> exif = FindJpegOrientationField(data, qint64(size));
+    if (exif && (exif->offset < 0 || exif->offset + 2 > qint64(size)))
+        __builtin_trap();
     const qint64 start = data[0] % 4; // a few bytes in: the probe reads from where the stream stands
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));

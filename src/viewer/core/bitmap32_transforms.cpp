@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vistrel {
 
 Bitmap32 FlipHorizontal(const Bitmap32& source) {
@@ -14,7 +18,15 @@ Bitmap32 FlipHorizontal(const Bitmap32& source) {
     for (int y = 0; y < h; ++y) {
         const QRgb* __restrict from = source.constScanLine(y);
         QRgb* __restrict to = dest.scanLine(y);
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, reversed in a register.
+        for (; x + 4 <= w; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + w - 4 - x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_shuffle_epi32(v, 0x1B));
+        }
+#endif
+        for (; x < w; ++x)
             to[x] = from[w - 1 - x];
     }
     return dest;
@@ -37,26 +49,61 @@ Bitmap32 Rotate90(const Bitmap32& source) {
     Bitmap32 dest(h, w);
     if (dest.isEmpty())
         return dest;
-    // Tiles keep both the rows read and the rows written in the cache; a
-    // straight walk would touch a new cache line for every pixel written.
-    constexpr int Tile = 64;
     const qsizetype sourceStride = source.image().bytesPerLine() / qsizetype(sizeof(QRgb));
     const QRgb* sourceBase = source.constScanLine(0);
-    QRgb* destRow0 = dest.scanLine(0);
+    QRgb* destBase = dest.scanLine(0);
     const qsizetype destStride = dest.image().bytesPerLine() / qsizetype(sizeof(QRgb));
-    // dest row y holds source column W - 1 - y, read downwards.
-    for (int y0 = 0; y0 < w; y0 += Tile) {
-        const int y1 = std::min(y0 + Tile, w);
-        for (int x0 = 0; x0 < h; x0 += Tile) {
-            const int x1 = std::min(x0 + Tile, h);
-            for (int y = y0; y < y1; ++y) {
-                const QRgb* column = sourceBase + (w - 1 - y);
-                QRgb* to = destRow0 + y * destStride;
-                for (int x = x0; x < x1; ++x)
-                    to[x] = column[x * sourceStride];
+    // dest(x, y) = src(W - 1 - y, x): dest row y is source column W - 1 - y,
+    // read downwards.
+    const auto one = [&](int column, int row) {
+        destBase[(w - 1 - column) * destStride + row] = sourceBase[row * sourceStride + column];
+    };
+    int w4 = 0;
+    int h4 = 0;
+#if defined(__SSE2__)
+    // Square tiles keep both the rows read and the rows written in the cache;
+    // inside a tile, 4 x 4 blocks are turned in registers.
+    constexpr int Tile = 64;
+    w4 = w & ~3;
+    h4 = h & ~3;
+    for (int r0 = 0; r0 < h4; r0 += Tile) {
+        const int r1 = std::min(r0 + Tile, h4);
+        for (int c0 = 0; c0 < w4; c0 += Tile) {
+            const int c1 = std::min(c0 + Tile, w4);
+            for (int r = r0; r < r1; r += 4) {
+                const QRgb* s = sourceBase + r * sourceStride;
+                for (int c = c0; c < c1; c += 4) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sourceStride + c));
+                    const __m128i e =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * sourceStride + c));
+                    const __m128i f =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * sourceStride + c));
+                    const __m128i ab0 = _mm_unpacklo_epi32(a, b);
+                    const __m128i ef0 = _mm_unpacklo_epi32(e, f);
+                    const __m128i ab1 = _mm_unpackhi_epi32(a, b);
+                    const __m128i ef1 = _mm_unpackhi_epi32(e, f);
+                    // Source column c + j of the four rows goes to dest row W - 1 - (c + j).
+                    QRgb* to = destBase + (w - 1 - c) * destStride + r;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(ab0, ef0));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to - destStride),
+                                     _mm_unpackhi_epi64(ab0, ef0));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to - 2 * destStride),
+                                     _mm_unpacklo_epi64(ab1, ef1));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to - 3 * destStride),
+                                     _mm_unpackhi_epi64(ab1, ef1));
+                }
             }
         }
     }
+#endif
+    // What the blocks left: the last columns of every row, then the last rows.
+    for (int r = 0; r < h; ++r)
+        for (int c = w4; c < w; ++c)
+            one(c, r);
+    for (int r = h4; r < h; ++r)
+        for (int c = 0; c < w4; ++c)
+            one(c, r);
     return dest;
 }
 
