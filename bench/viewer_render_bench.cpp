@@ -49,7 +49,9 @@ ViewMapping CentredMapping(double scale) {
     return {scale, double(x), double(y)};
 }
 
-QImage Frame() { return AllocateImage(ViewWidth, ViewHeight, QImage::Format_RGB32); }
+QImage Frame() {
+    return AllocateImage(ViewWidth, ViewHeight, QImage::Format_RGB32);
+}
 
 void BM_RenderView(benchmark::State& state) {
     const double scale = double(float(state.range(0)) / 100.0f);
@@ -120,6 +122,25 @@ void BM_MakeReducedLevels(benchmark::State& state) {
     state.SetLabel("6000x4000, opacity scan and every level");
 }
 BENCHMARK(BM_MakeReducedLevels)->Unit(benchmark::kMillisecond);
+
+// The reference for the flips and the rotation: the same 6000x4000 bitmap
+// copied into a fresh buffer of its size, allocated as a Bitmap32 allocates
+// (huge pages), so both sides pay the same first touch of new memory.
+// Targets: a flip at most 1.2 times this, the rotation at most 2 times.
+void BM_MemcpyReference(benchmark::State& state) {
+    const Bitmap32& picture = Picture();
+    const std::size_t bytes = std::size_t(picture.image().bytesPerLine()) * std::size_t(picture.Height());
+    for (auto _ : state) {
+        QImage copy = AllocateImage(picture.Width(), picture.Height(), QImage::Format_ARGB32);
+        std::memcpy(copy.bits(), picture.constBits(), bytes);
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+    state.SetLabel(std::to_string(PictureWidth) + "x" + std::to_string(PictureHeight) +
+                   (IsHugePageImage(AllocateImage(PictureWidth, PictureHeight, QImage::Format_ARGB32))
+                        ? ", huge-page buffer"
+                        : ", plain buffer"));
+}
+BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
 
 void BM_FlipHorizontal(benchmark::State& state) {
     for (auto _ : state)
