@@ -10,6 +10,7 @@
 #include "app/ui/vistrel_application.h"
 #include "browser/core/drive_space.h"
 #include "browser/core/scrambler.h"
+#include "browser/ui/file_command_dialogs.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_password_dialog.h"
 #include "browser/ui/input_form.h"
@@ -54,6 +55,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
         m_env.folderPasswordPrompt = std::make_shared<DialogFolderPasswordPrompt>();
     if (!m_env.saveFilePrompt)
         m_env.saveFilePrompt = std::make_shared<DialogSaveFilePrompt>(this);
+    if (!m_env.fileCommandPrompts)
+        m_env.fileCommandPrompts = std::make_shared<DialogFileCommandPrompts>(this);
 
     EnsureBuiltInPictures();
     setObjectName(QStringLiteral("MainForm"));
@@ -75,6 +78,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectTransformHandlers();
     connectNavigationHandlers();
     connectSaveHandlers();
+    connectFolderHandlers();
+    connectFileHandlers();
     createTrayIcon();
     FormCreate();
 }
@@ -247,6 +252,8 @@ void TMainForm::changeEvent(QEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (linkPictureClicked(watched, event))
+        return true;
+    if (browserKeyOrMouse(watched, event))
         return true;
     if (memoTakesPageKeys(watched, event)) {
         event->accept();

@@ -37,7 +37,9 @@ class PictureView;
 class FolderTreeView;
 class GripSplitter;
 class HeaderBar;
+class FileCommandPrompts;
 class SaveFilePrompt;
+struct FolderCommandState;
 class ScreenMetrics;
 
 // What the main window needs from outside; tests pass their own.
@@ -52,6 +54,7 @@ struct MainFormEnvironment {
     QString mailAddress;                                        // default: the maker's
     std::shared_ptr<FolderPasswordPrompt> folderPasswordPrompt; // default: the password dialog
     std::shared_ptr<SaveFilePrompt> saveFilePrompt;             // default: the save dialog
+    std::shared_ptr<FileCommandPrompts> fileCommandPrompts;     // default: dialogs
 };
 
 // The main window: it owns the state record and every control, and its
@@ -183,6 +186,22 @@ public slots:
     // Save a copy (main_form_save.cpp)
     void TBItem5Click();
 
+    // Home folder and folder commands (main_form_folders.cpp)
+    void TBMRUList1Click(const QString& path);
+    void TBItem73Click();  // choose a home folder
+    void TBItem190Click(); // select as home folder
+    void TBItem151Click(); // desktop
+    void TBItem152Click(); // my computer
+    void vetChange();
+    void TBItem76Click(); // add folder
+    void TBItem77Click(); // rename folder
+    void TBItem78Click(); // delete folder
+
+    // File commands (main_form_files.cpp)
+    void TBItem2Click(); // add a file
+    void TBItem3Click(); // rename file
+    void TBItem4Click(); // delete file
+
     // Zoom and pan (main_form_zoom.cpp)
     void UpdateZoomCaption();
     void TBItem74Click(); // zoom in
@@ -244,6 +263,14 @@ private:
     void connectTransformHandlers();
     void connectNavigationHandlers();
     void connectSaveHandlers();
+    void connectFolderHandlers();
+    void connectFileHandlers();
+    bool browserKeyOrMouse(QObject* watched, QEvent* event);
+    void recentFolderClick(const QString& path);
+    void makeHomeFolder(const QString& path);
+    void applyFolderCommands(const FolderCommandState& allowed);
+    FolderCommandState folderCommandsOf(const QModelIndex& node) const;
+    bool renameFile(const QString& path, const QString& newName);
     bool canTransform() const;
     bool showTransformed(const Bitmap32& result, formats::Orientation turn);
     void showPictureSize(const QString& path);
@@ -305,6 +332,8 @@ private:
     formats::Orientation m_shownTurn = formats::Orientation::TopLeft;
     // "Last file" waits for this folder to be read.
     QString m_lastFilePendingFolder;
+    // The folder the tree's focus last brought to the list.
+    QString m_treeFocusFolder;
     bool m_zoomEasing = false;
     bool m_restorePending = false;
     bool m_restoreRetryQueued = false;

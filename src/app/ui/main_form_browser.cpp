@@ -3,6 +3,7 @@
 #include "app/ui/header_bar.h"
 #include "app/ui/main_form.h"
 #include "browser/core/drive_space.h"
+#include "browser/core/file_commands_state.h"
 #include "browser/core/folder_tree_model.h"
 #include "browser/core/status_texts.h"
 #include "browser/ui/file_list_model.h"
@@ -137,9 +138,23 @@ void TMainForm::pointTreeAtRememberedFolders() {
 
 // The list shows the folder focused in the tree.
 void TMainForm::vetFocusChanged(const QModelIndex& node) {
+    if (m_ui.side.vet->isEditingName()) {
+        m_state.TreeDragActive = false;
+        return;
+    }
     const FolderTreeModel* model = m_ui.side.vet->treeModel();
-    m_ui.side.fvet->setFolder(model->isFileSystemFolder(node) ? model->pathOf(node) : QString());
+    const QString folder = model->isFileSystemFolder(node) ? model->pathOf(node) : QString();
+    // The tree relisting a folder on a change inside it brings the same
+    // folder back into focus: the list, its selection and the file
+    // commands stay as they are.
+    if (node.isValid() && folder == m_treeFocusFolder && !folder.isEmpty()) {
+        UpdateStatusBar();
+        return;
+    }
+    m_treeFocusFolder = folder;
+    m_ui.side.fvet->setFolder(folder);
     UpdateStatusBar();
+    applyFolderCommands(folderCommandsOf(node));
 }
 
 } // namespace vistrel

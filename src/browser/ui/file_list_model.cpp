@@ -167,4 +167,22 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return QSortFilterProxyModel::data(index, role);
 }
 
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QSortFilterProxyModel::flags(index);
+    if (m_rename && index.isValid() && index.column() == 0)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || index.column() != 0 || !m_rename)
+        return QSortFilterProxyModel::setData(index, value, role);
+    const QString path = pathOf(index);
+    const QString newName = value.toString();
+    // The same name is no change.
+    if (path.isEmpty() || newName == index.data(Qt::DisplayRole).toString())
+        return false;
+    return m_rename(path, newName);
+}
+
 } // namespace vistrel

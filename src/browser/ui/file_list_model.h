@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <functional>
 
 class QFileSystemModel;
 
@@ -47,6 +48,13 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // Names are edited in place; the handler renames the file (and says
+    // why it cannot). Without a handler nothing is editable.
+    using RenameHandler = std::function<bool(const QString& path, const QString& newName)>;
+    void setRenameHandler(RenameHandler handler) { m_rename = std::move(handler); }
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
 signals:
     // The listed folder has been read: every row it has is in.
     void folderLoaded(const QString& folder);
@@ -64,6 +72,7 @@ private:
     qint32 m_filter = 0;
     mutable QList<qint64> m_rowSizes;
     mutable bool m_rowSizesValid = false;
+    RenameHandler m_rename;
 };
 
 // The three lines of a file's hint: name, size, creation date and time.

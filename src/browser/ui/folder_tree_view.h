@@ -33,6 +33,9 @@ public:
     void browseTo(const QString& path);
     void selectOnly(const QModelIndex& index);
 
+    // A folder name is being edited in place.
+    bool isEditingName() const { return state() == EditingState; }
+
 signals:
     void focusChanged(const QModelIndex& current);
     void browsedTo(const QString& path);

@@ -14,6 +14,8 @@ public:
     // Puts path at the top; an entry already present moves there instead of
     // being doubled, and entries beyond MaxItems drop off the end.
     void add(const QString& path);
+    // Drops an entry (a folder that is gone).
+    void remove(const QString& path) { items_.removeAll(path); }
     void clear() { items_.clear(); }
 
     int count() const { return int(items_.size()); }

@@ -171,6 +171,10 @@ TEST_F(MainFormTest, ShortcutsSitOnTheirItems) {
 
 TEST_F(MainFormTest, FirstShowHidesWhatThisReleaseDoesNotOfferAndKeepsDesignMarks) {
     auto form = makeForm();
+    // The folder and file commands wait for a folder to suit them.
+    for (const char* name : {"TBItem76", "TBItem77", "TBItem78", "TBItem2", "TBItem3", "TBItem4", "TBItem25",
+                             "TBItem26", "TBItem27", "TBItem32", "TBItem33", "TBItem34", "TBItem50"})
+        EXPECT_FALSE(form->item(QString::fromLatin1(name))->isEnabled()) << name;
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
@@ -186,8 +190,9 @@ TEST_F(MainFormTest, FirstShowHidesWhatThisReleaseDoesNotOfferAndKeepsDesignMark
                              "sb", "vet", "fvet", "ivlarge", "RzPanel13", "RzPanel15", "Splitter1",
                              "Splitter3", "TBToolbar2", "TBToolbar5", "Image1", "Image2"})
         EXPECT_TRUE(form->control(QString::fromLatin1(name))->isVisible()) << name;
-    for (const char* name : {"TBItem76", "TBItem77", "TBItem78", "TBItem2", "TBItem3", "TBItem4", "TBItem25",
-                             "TBItem26", "TBItem27", "TBItem32", "TBItem33", "TBItem34", "TBItem50"})
+    // The top node can take new folders and files, but neither be renamed nor deleted.
+    for (const char* name : {"TBItem77", "TBItem78", "TBItem3", "TBItem4", "TBItem26", "TBItem27", "TBItem33",
+                             "TBItem34", "TBItem50"})
         EXPECT_FALSE(form->item(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* name : {"TBItem80", "TBItem20", "TBItem10", "TBItem7", "TBItem9", "TBItem45", "TBItem44",
                              "TBItem39", "TBItem40", "TBItem41", "TBItem42"})
