@@ -54,6 +54,8 @@ void TMainForm::connectFolderHandlers() {
             m_ui.side.fvet->setFolder(m_treeFocusFolder);
         }
     });
+    connect(tree->treeModel(), &FolderTreeModel::renameRefused, this,
+            [this](const QString& reason) { m_env.fileCommandPrompts->report(reason); });
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
 }

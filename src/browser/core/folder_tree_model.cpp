@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio> // renameat2
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
@@ -247,11 +248,21 @@ bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, i
     if (newName == node->name)
         return true;
     if (newName.isEmpty() || newName == QLatin1String(".") || newName == QLatin1String("..") ||
-        newName.contains(QLatin1Char('/')) || newName.contains(QChar(u'\0')))
+        newName.contains(QLatin1Char('/')) || newName.contains(QChar(u'\0'))) {
+        emit renameRefused(QStringLiteral("\"%1\" is not a valid folder name.").arg(newName));
         return false;
+    }
     const QString newPath = childPath(node->parent->path, newName);
-    if (pathExists(newPath) || !renameNoReplace(node->path, newPath))
+    if (pathExists(newPath)) {
+        emit renameRefused(
+            QStringLiteral("Cannot rename \"%1\": \"%2\" exists already.").arg(node->name, newName));
         return false;
+    }
+    if (!renameNoReplace(node->path, newPath)) {
+        emit renameRefused(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
+                               .arg(node->name, newName, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
     renameNode(node, newName);
     return true;
 }

@@ -120,6 +120,8 @@ signals:
     void folderListed(const QModelIndex& index);
     void pathReady(const QString& path, const QModelIndex& index);
     void pathUnavailable(const QString& path);
+    // A rename was refused; the reason is for the user.
+    void renameRefused(const QString& reason);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

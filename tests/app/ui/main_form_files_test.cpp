@@ -309,6 +309,14 @@ TEST_F(MainFormFilesTest, FolderCommandsAddRenameAndDeleteToTheTrash) {
     run(*form, "TBItem25");
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/album/2020/New folder")));
     EXPECT_TRUE(tree->isEditingName());
+
+    // A rename onto an existing name says why and changes nothing.
+    QDir().mkpath(home + QStringLiteral("/album/2020/taken"));
+    const QModelIndex made = tree->currentIndex();
+    EXPECT_FALSE(tree->model()->setData(made, QStringLiteral("taken")));
+    ASSERT_EQ(prompts->reports.size(), 1);
+    EXPECT_TRUE(prompts->reports[0].contains(QStringLiteral("taken"))) << prompts->reports[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/album/2020/New folder")));
 }
 
 } // namespace
