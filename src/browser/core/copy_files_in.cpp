@@ -20,8 +20,10 @@ namespace {
 
 // Files are flushed in batches: one syncfs for many small files instead of a
 // journal commit per fsync (per-file fsync is some 40 times slower than cp
-// for a thousand small pictures). A few files are flushed one by one, which
-// leaves other programs' data on the file system alone.
+// for a thousand small pictures). Flushing on a helper thread while the next
+// batch is copied, or starting each file's write-back at once, measured
+// slower. A few files are flushed one by one, which leaves other programs'
+// data on the file system alone.
 constexpr qint64 BatchBytes = qint64(64) << 20;
 constexpr size_t BatchFiles = 2048;
 constexpr size_t FlushOneByOneUpTo = 8;
@@ -47,6 +49,15 @@ int writeAll(int fd, const char* data, ssize_t size) {
         size -= n;
     }
     return 0;
+}
+
+int fsyncFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 class Copier {
@@ -75,7 +86,9 @@ public:
             if (report_.cancelled)
                 break;
         }
-        commit();
+        commitAll();
+        if (renamed_)
+            ::fsync(dirFd_); // the new names themselves
         return report_;
     }
 
@@ -84,6 +97,7 @@ private:
         QString name; // for the report
         QByteArray temp;
         QByteArray target;
+        QString targetPath;
         bool replace = false;
         bool chosen = true; // false for a note that went along
     };
@@ -119,6 +133,23 @@ private:
         return Decision::Stop;
     }
 
+    // The decision for `target`: a link counts as what it leads to, a
+    // dangling one as a file.
+    Decision decide(const QString& target, const QString& name, const struct stat* source) {
+        const QByteArray encoded = QFile::encodeName(target);
+        struct stat existing {};
+        if (::lstat(encoded.constData(), &existing) != 0)
+            return Decision::Copy;
+        if (S_ISLNK(existing.st_mode)) {
+            struct stat resolved {};
+            if (::stat(encoded.constData(), &resolved) == 0)
+                existing = resolved;
+        }
+        if (source && sameFile(*source, existing))
+            return Decision::Skip;
+        return clash(target, existing, name);
+    }
+
     void copyChosen(const QString& source) {
         ++report_.tried;
         const QString name = fileNameOf(source);
@@ -133,18 +164,8 @@ private:
         }
         const QString target = targetOf(name);
         if (planned_.contains(target))
-            commit();
-        Decision decision = Decision::Copy;
-        struct stat existing {};
-        if (::stat(QFile::encodeName(target).constData(), &existing) == 0) {
-            if (sameFile(from, existing)) {
-                ++report_.skipped;
-                return;
-            }
-            decision = clash(target, existing, name);
-        } else if (::lstat(QFile::encodeName(target).constData(), &existing) == 0) {
-            decision = clash(target, existing, name); // a dangling link
-        }
+            commitAll();
+        const Decision decision = decide(target, name, &from);
         if (decision == Decision::Skip)
             ++report_.skipped;
         if (decision != Decision::Copy && decision != Decision::Replace)
@@ -153,22 +174,19 @@ private:
             return;
         copyNoteOf(source, target);
         if (batchBytes_ >= BatchBytes || batch_.size() >= BatchFiles)
-            commit();
+            commitAll();
     }
 
     void copyNoteOf(const QString& source, const QString& target) {
         const QString noteTarget = NotesFilePath(target);
         if (planned_.contains(noteTarget))
-            commit();
+            commitAll();
         const std::optional<QString> note = NoteToCopyWith(source, target, shared_);
         if (!note)
             return;
         ++report_.tried;
         const QString name = fileNameOf(noteTarget);
-        Decision decision = Decision::Copy;
-        struct stat existing {};
-        if (::lstat(QFile::encodeName(noteTarget).constData(), &existing) == 0)
-            decision = clash(noteTarget, existing, name);
+        const Decision decision = decide(noteTarget, name, nullptr);
         if (decision == Decision::Copy || decision == Decision::Replace)
             copyToTemp(*note, noteTarget, decision == Decision::Replace, false, name);
     }
@@ -212,7 +230,7 @@ private:
             fail(name, SystemErrorText(error));
             return false;
         }
-        batch_.push_back({name, temp, QFile::encodeName(target), replace, chosen});
+        batch_.push_back({name, temp, QFile::encodeName(target), target, replace, chosen});
         planned_.insert(target);
         batchBytes_ += st.st_size;
         return true;
@@ -250,24 +268,25 @@ private:
     }
 
     // Flushes the queued files, then renames them into place in order.
-    void commit() {
+    void commitAll() {
         if (batch_.empty())
             return;
-        std::vector<Pending> batch;
-        batch.swap(batch_);
-        planned_.clear();
+        // syncfs reports a write-back error of any file; the one-by-one flush
+        // then finds which.
+        const bool flushed = batch_.size() > FlushOneByOneUpTo && ::syncfs(dirFd_) == 0;
         batchBytes_ = 0;
-        // syncfs reports a write-back error of any file, so the one-by-one
-        // flush then finds which.
-        const bool flushed = batch.size() > FlushOneByOneUpTo && ::syncfs(dirFd_) == 0;
-        bool renamed = false;
+        renameIntoPlace(batch_, flushed);
+    }
+
+    void renameIntoPlace(std::vector<Pending>& batch, bool flushed) {
         for (const Pending& p : batch) {
-            int error = flushed ? 0 : flush(p.temp);
+            planned_.remove(p.targetPath);
+            int error = flushed ? 0 : fsyncFile(p.temp);
             if (error == 0) {
                 if (p.replace)
                     error = ::rename(p.temp.constData(), p.target.constData()) == 0 ? 0 : errno;
                 else
-                    error = RenameNoReplace(QFile::decodeName(p.temp), QFile::decodeName(p.target));
+                    error = RenameNoReplace(QFile::decodeName(p.temp), p.targetPath);
             }
             if (error != 0) {
                 ::unlink(p.temp.constData());
@@ -275,21 +294,11 @@ private:
                                              : SystemErrorText(error));
                 continue;
             }
-            renamed = true;
+            renamed_ = true;
             if (p.chosen)
                 ++report_.copied;
         }
-        if (renamed)
-            ::fsync(dirFd_); // the new names themselves
-    }
-
-    static int flush(const QByteArray& path) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        const int error = ::fsync(fd) == 0 ? 0 : errno;
-        ::close(fd);
-        return error;
+        batch.clear();
     }
 
     QString folder_;
@@ -297,9 +306,10 @@ private:
     SharedNotes shared_;
     int dirFd_ = -1;
     bool replaceAll_ = false;
-    std::vector<Pending> batch_;
-    QSet<QString> planned_;
+    bool renamed_ = false;
+    std::vector<Pending> batch_; // copied, waiting for their flush
     qint64 batchBytes_ = 0;
+    QSet<QString> planned_; // their targets
     std::vector<char> buffer_;
     CopyReport report_;
 };
