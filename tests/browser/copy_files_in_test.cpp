@@ -290,7 +290,7 @@ TEST_F(CopyFilesIntoTest, FilesThatCannotBeReadAreReportedOnceAtTheEnd) {
     ::chmod(QFile::encodeName(from(QStringLiteral("locked.jpg"))).constData(), 0644);
 }
 
-// Reading /proc/self/mem from its start fails part-way into the copy: the
+// Reading /proc/self/mem from its start fails in the middle of the copy: the
 // old file must survive and no temporary file may stay.
 TEST_F(CopyFilesIntoTest, AFailedCopyOverAnExistingFileKeepsTheOldOne) {
     makeTargets({"mem"});
