@@ -4,6 +4,7 @@
 // 32-bit picture), so the overhead of the whole path can be read off.
 #include "app/ui/main_form.h"
 #include "app/ui/screen_metrics.h"
+#include "bench_main_window.h"
 #include "browser/ui/file_list_view.h"
 #include "formats/registry/format_registry.h"
 #include "formats/writers/jpeg_writer.h"
@@ -28,12 +29,6 @@ namespace {
 using formats::bench::FixtureDir;
 using formats::bench::FixturePath;
 using formats::bench::PhotoLike;
-
-class DesktopScreens final : public ScreenMetrics {
-public:
-    Rect workArea() const override { return {0, 0, 1920, 1050}; }
-    Rect virtualScreen() const override { return {0, 0, 1920, 1080}; }
-};
 
 constexpr int SeriesLength = 12;
 
@@ -68,20 +63,11 @@ void MakeFixtures() {
 
 // A shown main window over the fixture folder, its list filled.
 TMainForm& Window() {
-    static DesktopScreens screens;
     static std::unique_ptr<TMainForm> form;
     if (form)
         return *form;
     MakeFixtures();
-    MainFormEnvironment env;
-    env.screens = &screens;
-    env.programFolder = FixtureDir().path() + QLatin1Char('/');
-    env.settingsFile = FixturePath(QStringLiteral("config/Vistrel.reg"));
-    env.trayAvailable = [] { return false; };
-    form = std::make_unique<TMainForm>(env);
-    form->show();
-    for (int i = 0; i < 100 && !form->windowHandle()->isExposed(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    form = ShowBenchWindow(MainFormEnvironment{});
     FileListView* list = form->fileList();
     for (int i = 0; i < 500 && list->model()->rowCount(list->rootIndex()) < 4; ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);

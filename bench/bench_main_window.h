@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/ui/main_form.h"
+#include "app/ui/screen_metrics.h"
+#include "formats_bench_fixtures.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+#include <memory>
+
+namespace vistrel::bench {
+
+// A full-HD desktop for the benchmarks' main windows.
+class DesktopScreens final : public ScreenMetrics {
+public:
+    Rect workArea() const override { return {0, 0, 1920, 1050}; }
+    Rect virtualScreen() const override { return {0, 0, 1920, 1080}; }
+};
+
+// A main window over the fixture folder's settings file
+// (config/Vistrel.reg), shown and exposed.
+inline std::unique_ptr<TMainForm> ShowBenchWindow(MainFormEnvironment env) {
+    static DesktopScreens screens;
+    env.screens = &screens;
+    env.programFolder = formats::bench::FixtureDir().path() + QLatin1Char('/');
+    env.settingsFile = formats::bench::FixturePath(QStringLiteral("config/Vistrel.reg"));
+    env.trayAvailable = [] { return false; };
+    auto form = std::make_unique<TMainForm>(env);
+    form->show();
+    for (int i = 0; i < 100 && !form->windowHandle()->isExposed(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return form;
+}
+
+} // namespace vistrel::bench
