@@ -9,10 +9,13 @@
 #include "app/ui/screen_metrics.h"
 #include "app/ui/vistrel_application.h"
 #include "browser/core/drive_space.h"
+#include "browser/core/folder_tree_model.h"
 #include "browser/core/scrambler.h"
 #include "browser/ui/file_command_dialogs.h"
+#include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_password_dialog.h"
+#include "browser/ui/folder_tree_view.h"
 #include "browser/ui/input_form.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "settings/core/folder_password_key.h"
@@ -85,6 +88,18 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // The views outlive this part of the window: an edit they close or a
+    // selection they drop while being destroyed must not reach its handlers.
+    if (FolderTreeView* tree = m_ui.side.vet) {
+        for (QObject* sender : std::initializer_list<QObject*>{tree, tree->itemDelegate(),
+                                                               tree->selectionModel(), tree->treeModel()})
+            sender->disconnect(this);
+    }
+    if (FileListView* list = m_ui.side.fvet) {
+        for (QObject* sender :
+             std::initializer_list<QObject*>{list, list->selectionModel(), list->listModel()})
+            sender->disconnect(this);
+    }
     FormDestroy();
     TInputForm::setHelpHandler(std::move(m_previousInputFormHelp));
 }

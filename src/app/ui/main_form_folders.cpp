@@ -38,8 +38,13 @@ void TMainForm::connectFolderHandlers() {
     on({it.TBItem78, it.TBItem27, it.TBItem86}, &TMainForm::TBItem78Click);
     for (QMenu* recent : {m_ui.menus.TBSubmenuItem8, m_ui.menus.TBSubmenuItem6Menu}) {
         connect(recent, &QMenu::triggered, this, [this](QAction* entry) {
-            if (entry->objectName().startsWith(QStringLiteral("TBMRUList1Item")))
-                recentFolderClick(entry->data().toString());
+            if (!entry->objectName().startsWith(QStringLiteral("TBMRUList1Item")))
+                return;
+            // The click rebuilds the menus, deleting the entry still being
+            // triggered: act once the menu is done with it.
+            QMetaObject::invokeMethod(
+                this, [this, path = entry->data().toString()] { recentFolderClick(path); },
+                Qt::QueuedConnection);
         });
     }
     FolderTreeView* tree = m_ui.side.vet;

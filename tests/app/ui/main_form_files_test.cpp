@@ -178,7 +178,6 @@ TEST_F(MainFormFilesTest, ChoosingAHomeFolderRootsTheTreeThereAndRemembersItOnce
     // A recent folder that is gone leaves the list with a word in the status bar.
     QDir(other).removeRecursively();
     QAction* gone = form->menu(QStringLiteral("TBSubmenuItem8"))->actions().at(1);
-    form->menu(QStringLiteral("TBSubmenuItem8"))->triggered(gone);
     gone->trigger();
     settle(*form);
     EXPECT_FALSE(recentEntries(*form).contains(other));
