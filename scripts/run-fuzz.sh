@@ -60,7 +60,7 @@ seeds_for() {
     fuzz_eps) echo "$samples/eps $samples/generated/eps $crashers/eps" ;;
     fuzz_psp) echo "$samples/psp $crashers/psp" ;;
     fuzz_metafile) echo "$samples/wmf $samples/emf $crashers/metafile" ;;
-    fuzz_probe) echo "$samples/png $samples/tiff $samples/gif $samples/tga $samples/pcx $samples/pnm $samples/sgi $samples/psd $samples/rla $samples/cel $samples/pcd $samples/eps $samples/psp $crashers/png $crashers/tiff $crashers/gif" ;;
+    fuzz_probe) echo "$samples/png $samples/jpeg $samples/tiff $samples/gif $samples/tga $samples/pcx $samples/pnm $samples/sgi $samples/psd $samples/rla $samples/cel $samples/pcd $samples/eps $samples/psp $crashers/png $crashers/tiff $crashers/gif" ;;
   esac
 }
 
