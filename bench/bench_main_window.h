@@ -5,6 +5,8 @@
 #include "formats_bench_fixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QWindow>
 
 #include <memory>
@@ -17,6 +19,17 @@ public:
     Rect workArea() const override { return {0, 0, 1920, 1050}; }
     Rect virtualScreen() const override { return {0, 0, 1920, 1080}; }
 };
+
+// Writes the benchmark window's settings file with these values.
+inline void WriteBenchSettings(const QString& values) {
+    QDir().mkpath(formats::bench::FixturePath(QStringLiteral("config")));
+    QFile settings(formats::bench::FixturePath(QStringLiteral("config/Vistrel.reg")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(
+        (QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n") +
+         values)
+            .toUtf8());
+}
 
 // A main window over the fixture folder's settings file
 // (config/Vistrel.reg), shown and exposed.

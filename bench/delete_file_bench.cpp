@@ -60,14 +60,8 @@ void MakeFixtures() {
     }
     // Trashed files go to a trash of the benchmark's own.
     qputenv("XDG_DATA_HOME", QFile::encodeName(FixturePath(QStringLiteral("data"))));
-    QDir().mkpath(FixturePath(QStringLiteral("config")));
-    QFile settings(FixturePath(QStringLiteral("config/Vistrel.reg")));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(
-        QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n"
-                       "\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n")
-            .arg(FixtureDir().path(), FixturePath(QStringLiteral("big")))
-            .toUtf8());
+    WriteBenchSettings(QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n")
+                           .arg(FixtureDir().path(), FixturePath(QStringLiteral("big"))));
 }
 
 TMainForm& Window() {

@@ -50,15 +50,9 @@ void MakeFixtures() {
     // A series of HD photos to page through.
     for (int i = 0; i < SeriesLength; ++i)
         formats::WriteJpegFile(PhotoLike(1920 + i, 1080), SeriesPath(i), 90, false);
-    QDir().mkpath(FixturePath(QStringLiteral("config")));
-    QFile settings(FixturePath(QStringLiteral("config/Vistrel.reg")));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(
-        QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n"
-                       "\"LastSelectedPath\"=\"%1\"\r\n\"Width\"=dword:00000780\r\n"
-                       "\"Height\"=dword:00000438\r\n")
-            .arg(FixturePath(QStringLiteral("pictures")))
-            .toUtf8());
+    WriteBenchSettings(QStringLiteral("\"LastSelectedPath\"=\"%1\"\r\n\"Width\"=dword:00000780\r\n"
+                                      "\"Height\"=dword:00000438\r\n")
+                           .arg(FixturePath(QStringLiteral("pictures"))));
 }
 
 // A shown main window over the fixture folder, its list filled.

@@ -271,6 +271,7 @@ private:
     void applyFolderCommands(const FolderCommandState& allowed);
     FolderCommandState folderCommandsOf(const QModelIndex& node) const;
     bool renameFile(const QString& path, const QString& newName);
+    QString pictureDialogFilter() const;
     bool canTransform() const;
     bool showTransformed(const Bitmap32& result, formats::Orientation turn);
     void showPictureSize(const QString& path);

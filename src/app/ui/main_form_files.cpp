@@ -8,8 +8,6 @@
 #include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
-#include "formats/registry/format_list.h"
-#include "formats/registry/format_registry.h"
 #include "formats/registry/qt_name_filters.h"
 
 #include <QAction>
@@ -35,13 +33,9 @@ void TMainForm::TBItem2Click() {
     const QString folder = m_ui.side.vet->selectedPath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QString filter = formats::FormatRegistry().BuildDialogFilter(
-        formats::FormatKind::All, int(formats::FilterSort::DescriptionsAndExtensions),
-        formats::FilterOption::OnePerClass | formats::FilterOption::AllImages |
-            formats::FilterOption::PatternsInText);
-    const QStringList chosen =
-        m_env.fileCommandPrompts->chooseFiles(QStringLiteral("Selected images to copy over"),
-                                              formats::QtNameFilters(filter), m_openDialogInitialDir);
+    const QStringList chosen = m_env.fileCommandPrompts->chooseFiles(
+        QStringLiteral("Selected images to copy over"), formats::QtNameFilters(pictureDialogFilter()),
+        m_openDialogInitialDir);
     if (chosen.isEmpty())
         return;
     m_openDialogInitialDir = QFileInfo(chosen.first()).absolutePath();

@@ -20,6 +20,14 @@ void TMainForm::connectSaveHandlers() {
         connect(a, &QAction::triggered, this, &TMainForm::TBItem5Click);
 }
 
+// Every picture format the program reads, as the open and save dialogs list them.
+QString TMainForm::pictureDialogFilter() const {
+    return formats::FormatRegistry().BuildDialogFilter(
+        formats::FormatKind::All, int(formats::FilterSort::DescriptionsAndExtensions),
+        formats::FilterOption::OnePerClass | formats::FilterOption::AllImages |
+            formats::FilterOption::PatternsInText);
+}
+
 void TMainForm::TBItem5Click() {
     if (m_state.CurrentViewFileName.isEmpty())
         return;
@@ -32,10 +40,7 @@ void TMainForm::TBItem5Click() {
     request.jpegQuality = m_state.DefSaveJpegQuality;
     request.jpegProgressive = m_state.DefSaveJpegProgressive;
     request.initialDir = m_saveDialogInitialDir;
-    request.pictureFilter = formats::FormatRegistry().BuildDialogFilter(
-        formats::FormatKind::All, int(formats::FilterSort::DescriptionsAndExtensions),
-        formats::FilterOption::OnePerClass | formats::FilterOption::AllImages |
-            formats::FilterOption::PatternsInText);
+    request.pictureFilter = pictureDialogFilter();
     const std::optional<SaveCopyTarget> target = ChooseSaveCopyTarget(request, *m_env.saveFilePrompt);
     if (!target)
         return;

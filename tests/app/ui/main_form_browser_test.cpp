@@ -1,10 +1,10 @@
 // Folder tree, file list and status bar on the main window.
+#include "app/ui/header_bar.h"
 #include "browser/core/drive_space.h"
 #include "browser/core/folder_tree_model.h"
 #include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
-#include "app/ui/header_bar.h"
 #include "main_form_fixture.h"
 
 #include <QAction>
@@ -44,15 +44,12 @@ protected:
         f.write(QByteArray(bytes, 'x'));
     }
 
-    std::unique_ptr<TMainForm> startIn(const QString& home, const QString& selected, bool keepSettings = false) {
+    std::unique_ptr<TMainForm> startIn(const QString& home, const QString& selected,
+                                       bool keepSettings = false) {
         if (!keepSettings)
-            writeSettings(
-                QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n").arg(home, selected));
-        MainFormEnvironment env;
-        env.screens = &screens;
-        env.programFolder = programFolder;
-        env.settingsFile = settingsFile;
-        env.trayAvailable = [] { return false; };
+            writeSettings(QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n")
+                              .arg(home, selected));
+        MainFormEnvironment env = environment();
         env.driveSpace = std::make_shared<FixedDrive>();
         auto form = std::make_unique<TMainForm>(env);
         QSignalSpy browsed(form->folderTree(), &FolderTreeView::browsedTo);

@@ -85,20 +85,9 @@ protected:
     std::unique_ptr<TMainForm> start(const QString& selected) {
         writeSettings(
             QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n").arg(home, selected));
-        MainFormEnvironment env;
-        env.screens = &screens;
-        env.programFolder = programFolder;
-        env.settingsFile = settingsFile;
-        env.trayAvailable = [] { return false; };
+        MainFormEnvironment env = environment();
         env.fileCommandPrompts = prompts;
-        auto form = std::make_unique<TMainForm>(env);
-        QSignalSpy browsed(form->folderTree(), &FolderTreeView::browsedTo);
-        form->resize(900, 700);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        if (browsed.isEmpty()) {
-            EXPECT_TRUE(browsed.wait(5000));
-        }
+        auto form = showBrowsed(env);
         waitForList(*form);
         return form;
     }

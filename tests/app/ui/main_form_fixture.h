@@ -3,10 +3,13 @@
 #include "app/ui/main_form.h"
 #include "app/ui/screen_metrics.h"
 #include "app/ui/vistrel_application.h"
+#include "browser/ui/folder_tree_view.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,13 +43,31 @@ protected:
 
     void TearDown() override { VistrelApplication::setErrorPresenter({}); }
 
-    std::unique_ptr<TMainForm> makeForm(bool trayAvailable = false) {
+    // What every test window gets; tests add their own prompts and sources.
+    MainFormEnvironment environment(bool trayAvailable = false) {
         MainFormEnvironment env;
         env.screens = &screens;
         env.programFolder = programFolder;
         env.settingsFile = settingsFile;
         env.trayAvailable = [trayAvailable] { return trayAvailable; };
-        return std::make_unique<TMainForm>(env);
+        return env;
+    }
+
+    std::unique_ptr<TMainForm> makeForm(bool trayAvailable = false) {
+        return std::make_unique<TMainForm>(environment(trayAvailable));
+    }
+
+    // A 900 x 700 window shown once its tree has gone to the remembered folder.
+    std::unique_ptr<TMainForm> showBrowsed(const MainFormEnvironment& env) {
+        auto form = std::make_unique<TMainForm>(env);
+        QSignalSpy browsed(form->folderTree(), &FolderTreeView::browsedTo);
+        form->resize(900, 700);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        if (browsed.isEmpty()) {
+            EXPECT_TRUE(browsed.wait(5000));
+        }
+        return form;
     }
 
     QString settingsText() const {
@@ -60,8 +81,9 @@ protected:
         QDir().mkpath(QFileInfo(settingsFile).path());
         QFile f(settingsFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n")
-                    .toUtf8());
+        f.write(
+            QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Torvenna Vistrel v1.00\\Main]\r\n")
+                .toUtf8());
         f.write(values.toUtf8());
     }
 

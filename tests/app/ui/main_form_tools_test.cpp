@@ -72,20 +72,9 @@ protected:
             QStringLiteral(
                 "\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n\"sd.InitialDir\"=\"%3\"\r\n")
                 .arg(dir.path(), folder, out));
-        MainFormEnvironment env;
-        env.screens = &screens;
-        env.programFolder = programFolder;
-        env.settingsFile = settingsFile;
-        env.trayAvailable = [] { return false; };
+        MainFormEnvironment env = environment();
         env.saveFilePrompt = savePrompt;
-        auto form = std::make_unique<TMainForm>(env);
-        QSignalSpy browsed(form->folderTree(), &FolderTreeView::browsedTo);
-        form->resize(900, 700);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        if (browsed.isEmpty()) {
-            EXPECT_TRUE(browsed.wait(5000));
-        }
+        auto form = showBrowsed(env);
         FileListView* list = form->fileList();
         for (int i = 0; i < 300 && !list->listModel()->isFolderLoaded(); ++i)
             QTest::qWait(10);

@@ -65,20 +65,9 @@ protected:
         writeSettings(QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n")
                           .arg(dir.path(), pictures) +
                       extraSettings);
-        MainFormEnvironment env;
-        env.screens = &screens;
-        env.programFolder = programFolder;
-        env.settingsFile = settingsFile;
-        env.trayAvailable = [] { return false; };
+        MainFormEnvironment env = environment();
         env.folderPasswordPrompt = prompt;
-        auto form = std::make_unique<TMainForm>(env);
-        QSignalSpy browsed(form->folderTree(), &FolderTreeView::browsedTo);
-        form->resize(900, 700);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        if (browsed.isEmpty()) {
-            EXPECT_TRUE(browsed.wait(5000));
-        }
+        auto form = showBrowsed(env);
         FileListView* list = form->fileList();
         for (int i = 0; i < 200 && list->model()->rowCount(list->rootIndex()) < listedFiles; ++i)
             QTest::qWait(10);
