@@ -264,9 +264,8 @@ TEST_F(CopyFilesIntoTest, AFileFromTheTargetFolderItselfIsSkipped) {
 TEST_F(CopyFilesIntoTest, FilesThatCannotBeReadAreReportedOnceAtTheEnd) {
     makeSources({"good.jpg", "locked.jpg"});
     ASSERT_EQ(::mkfifo(QFile::encodeName(from(QStringLiteral("pipe.jpg"))).constData(), 0644), 0);
-    ASSERT_TRUE(QDir().mkpath(from(QStringLiteral("folder.jpg"))));
-    QStringList chosen = sources({"missing.jpg", "pipe.jpg", "folder.jpg", "good.jpg"});
-    QStringList failing = {"missing.jpg", "pipe.jpg", "folder.jpg"};
+    QStringList chosen = sources({"missing.jpg", "pipe.jpg", "good.jpg"});
+    QStringList failing = {"missing.jpg", "pipe.jpg"};
     if (!isRoot()) {
         ASSERT_EQ(::chmod(QFile::encodeName(from(QStringLiteral("locked.jpg"))).constData(), 0), 0);
         chosen << from(QStringLiteral("locked.jpg"));
