@@ -1,6 +1,5 @@
 // The file commands: copy pictures in, rename and delete (to the desktop
 // trash), each picture's note going along.
-#include "app/ui/hourglass.h"
 #include "app/ui/main_form.h"
 #include "browser/core/copy_files_in.h"
 #include "browser/core/file_command_prompts.h"
@@ -8,6 +7,7 @@
 #include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
+#include "browser/ui/transfer_runner.h"
 #include "formats/registry/qt_name_filters.h"
 
 #include <QAction>
@@ -39,11 +39,9 @@ void TMainForm::TBItem2Click() {
     if (chosen.isEmpty())
         return;
     m_openDialogInitialDir = QFileInfo(chosen.first()).absolutePath();
-    CopyReport report;
-    {
-        const HourglassGuard hourglass;
-        report = CopyFilesInto(chosen, folder, *m_env.fileCommandPrompts, PicturesOf(m_state.MediaKindTable));
-    }
+    // The progress dialog, after half a second, stands for the hourglass.
+    const CopyReport report = RunTransfer(this, CopyFilesIntoRequest(chosen, folder), *m_env.fileCommandPrompts,
+                                          PicturesOf(m_state.MediaKindTable), CopyFilesIntoOptions());
     if (!report.summary().isEmpty())
         m_env.fileCommandPrompts->report(report.summary());
 }
