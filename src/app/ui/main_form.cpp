@@ -83,6 +83,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectSaveHandlers();
     connectFolderHandlers();
     connectFileHandlers();
+    connectDropHandlers();
+    connectContextMenus();
     createTrayIcon();
     FormCreate();
 }

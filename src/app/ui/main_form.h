@@ -40,6 +40,8 @@ class HeaderBar;
 class FileCommandPrompts;
 class SaveFilePrompt;
 struct FolderCommandState;
+struct DropOffer;
+enum class DropEffect : quint32;
 class ScreenMetrics;
 
 // What the main window needs from outside; tests pass their own.
@@ -202,6 +204,15 @@ public slots:
     void TBItem3Click(); // rename file
     void TBItem4Click(); // delete file
 
+    // Drag and drop (main_form_drops.cpp)
+    Qt::DropAction vetDragOver(const DropOffer& offer);
+    void vetDragDrop(const DropOffer& offer, Qt::DropAction action);
+    Qt::DropAction fvetDragOver(const DropOffer& offer);
+
+    // Context menus of the tree and the list (main_form_context_menus.cpp)
+    void vetContextMenu(const QPoint& position);
+    void fvetContextMenu(const QPoint& position);
+
     // Zoom and pan (main_form_zoom.cpp)
     void UpdateZoomCaption();
     void TBItem74Click(); // zoom in
@@ -266,6 +277,16 @@ private:
     void connectFolderHandlers();
     void connectFileHandlers();
     bool browserKeyOrMouse(QObject* watched, QEvent* event);
+    void connectDropHandlers();
+    void connectContextMenus();
+    void setTreeDragActive(bool active);
+    void followTreeDragAttempt(QEvent* event);
+    DropEffect dropEffectFor(const DropOffer& offer) const;
+    void dropFiles(const QStringList& sources, const QString& targetFolder, DropEffect effect);
+    // Copies, moves or links files into a folder through the copy engine.
+    void transferFiles(const QStringList& sources, const QString& targetFolder, DropEffect effect);
+    void copyFilesToClipboard(const QStringList& paths, bool cut);
+    void pasteFilesInto(const QString& folder);
     void recentFolderClick(const QString& path);
     void makeHomeFolder(const QString& path);
     void applyFolderCommands(const FolderCommandState& allowed);
@@ -335,6 +356,7 @@ private:
     QString m_lastFilePendingFolder;
     // The folder the tree's focus last brought to the list.
     QString m_treeFocusFolder;
+    QPoint m_treePressPosition;
     bool m_zoomEasing = false;
     bool m_restorePending = false;
     bool m_restoreRetryQueued = false;

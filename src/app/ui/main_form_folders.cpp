@@ -70,8 +70,8 @@ void TMainForm::connectFolderHandlers() {
 bool TMainForm::browserKeyOrMouse(QObject* watched, QEvent* event) {
     FolderTreeView* tree = m_ui.side.vet;
     FileListView* list = m_ui.side.fvet;
-    if (event->type() == QEvent::MouseButtonRelease && (watched == tree->viewport() || watched == tree))
-        m_state.TreeDragActive = false;
+    if (watched == tree->viewport() || watched == tree)
+        followTreeDragAttempt(event);
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -2,11 +2,17 @@
 
 #include "browser/ui/file_list_model.h"
 
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace vistrel {
 
@@ -63,6 +69,10 @@ FileListView::FileListView(const MediaKindRows& table, QWidget* parent)
     header()->resizeSection(0, 110);
     header()->resizeSection(1, 70);
     setRootIndex(m_model->setFolder(QString()));
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileListView::listChanged);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &FileListView::listChanged);
@@ -113,6 +123,16 @@ QString FileListView::selectedPath() const {
     return pathOf(first);
 }
 
+QStringList FileListView::selectedPaths() const {
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex& row : rows)
+        paths << pathOf(row);
+    return paths;
+}
+
 int FileListView::selectedCount() const {
     return int(selectionModel()->selectedRows().size());
 }
@@ -153,6 +173,63 @@ void FileListView::setSortColumn(int column) {
 void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
     emit focusChanged(current);
+}
+
+// Our own drag: the files' addresses only. The base class would remove the
+// rows from the model after a move, which here would mean the files.
+void FileListView::startDrag(Qt::DropActions) {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    auto* files = new QMimeData;
+    files->setUrls(urls);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(files);
+    // Whoever takes the files does the work; the list follows the folder.
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+Qt::DropAction FileListView::offerDrag(QDropEvent* event) {
+    // Only the list's empty space takes files: a file is no folder.
+    const bool overItem = indexAt(event->position().toPoint()).isValid();
+    const QString target = folder();
+    const Qt::DropAction action =
+        m_drop.dragOver ? m_drop.dragOver(OfferOf(event, target, overItem)) : Qt::IgnoreAction;
+    AnswerDrop(event, overItem || target.isEmpty() ? Qt::IgnoreAction : action);
+    return event->isAccepted() ? event->dropAction() : Qt::IgnoreAction;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    setState(DraggingState);
+    offerDrag(event);
+    event->accept();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    QTreeView::dragMoveEvent(event);
+    offerDrag(event);
+}
+
+void FileListView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeView::dragLeaveEvent(event);
+    if (m_drop.dragLeft)
+        m_drop.dragLeft();
+}
+
+// The model never takes the drop: the window's handler does the work.
+void FileListView::dropEvent(QDropEvent* event) {
+    stopAutoScroll();
+    setState(NoState);
+    const bool overItem = indexAt(event->position().toPoint()).isValid();
+    const DropOffer offer = OfferOf(event, folder(), overItem);
+    const Qt::DropAction action = offerDrag(event);
+    if (action != Qt::IgnoreAction && m_drop.dropped)
+        m_drop.dropped(offer, action);
+    else if (m_drop.dragLeft)
+        m_drop.dragLeft();
 }
 
 } // namespace vistrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/core/media_kinds.h"
+#include "browser/ui/drop_offer.h"
 
 #include <QTreeView>
 
@@ -51,6 +52,13 @@ public:
     int sortColumn() const;
     void setSortColumn(int column);
 
+    // The selected files in the list's order.
+    QStringList selectedPaths() const;
+
+    // Dragged files may be dropped on the list's empty space (into the shown
+    // folder); the selected files can be dragged out to other programs.
+    void setDropHandlers(DropHandlers handlers) { m_drop = std::move(handlers); }
+
 signals:
     // The focused row changed (invalid when none).
     void focusChanged(const QModelIndex& current);
@@ -59,10 +67,18 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    Qt::DropAction offerDrag(QDropEvent* event);
+
     FileListModel* m_model;
     std::function<QString()> m_currentFile;
+    DropHandlers m_drop;
 };
 
 } // namespace vistrel

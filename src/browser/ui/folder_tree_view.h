@@ -1,5 +1,8 @@
 #pragma once
 
+#include "browser/ui/drop_offer.h"
+
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 namespace vistrel {
@@ -36,6 +39,12 @@ public:
     // A folder name is being edited in place.
     bool isEditingName() const { return state() == EditingState; }
 
+    // Files dragged over a folder may be dropped into it; nothing is dragged
+    // out of the tree.
+    void setDropHandlers(DropHandlers handlers) { m_drop = std::move(handlers); }
+    // The folder under a drag, drawn as hovered; invalid when none.
+    QModelIndex dropTarget() const { return m_dropTarget; }
+
 signals:
     void focusChanged(const QModelIndex& current);
     void browsedTo(const QString& path);
@@ -43,12 +52,20 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void setUp();
+    void offerDrag(QDropEvent* event);
+    void setDropTarget(const QModelIndex& index);
 
     FolderTreeModel* m_model;
     QString m_browsing;
+    DropHandlers m_drop;
+    QPersistentModelIndex m_dropTarget;
 };
 
 } // namespace vistrel

@@ -6,6 +6,7 @@
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
 #include "main_form_fixture.h"
+#include "scripted_prompts.h"
 #include "viewer/core/picture_load_queue.h"
 
 #include <QAction>
@@ -16,45 +17,6 @@
 
 namespace vistrel::testing {
 namespace {
-
-class ScriptedPrompts final : public FileCommandPrompts {
-public:
-    QList<bool> confirmations; // empty: Yes
-    QStringList questions;
-    QString folderToChoose;
-    QStringList filesToChoose;
-    QString chooseFilesTitle;
-    QStringList reports;
-    QList<ClashAnswer> clashAnswers; // empty: Skip
-    QStringList clashes;
-
-    bool confirm(const QString& question) override {
-        questions << question;
-        return confirmations.isEmpty() ? true : confirmations.takeFirst();
-    }
-    QString chooseFolder(const QString&, const QString&) override { return folderToChoose; }
-    QStringList chooseFiles(const QString& title, const QStringList&, const QString&) override {
-        chooseFilesTitle = title;
-        return filesToChoose;
-    }
-    void report(const QString& message) override { reports << message; }
-    ClashAnswer askReplace(const QString& existingTarget) override {
-        clashes << existingTarget;
-        return clashAnswers.isEmpty() ? ClashAnswer::Skip : clashAnswers.takeFirst();
-    }
-};
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
 
 class MainFormFilesTest : public MainFormTest {
 protected:
