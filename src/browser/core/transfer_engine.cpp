@@ -496,15 +496,22 @@ private:
     void commitAll() {
         if (batch_.empty())
             return;
-        // syncfs reports a write-back error of any file; the one-by-one flush
-        // then finds which.
-        const bool flushed = batch_.size() > FlushOneByOneUpTo && syncTarget() == 0;
+        // Only a file that replaces another, or whose source goes next, must
+        // be on disk before its rename: a new copy beside its intact source
+        // is written back as any program's file is (as cp does), which keeps
+        // a big copy near the speed of cp. syncfs reports a write-back error
+        // of any file; the one-by-one flush then finds which.
+        const size_t mustFlush = size_t(std::count_if(batch_.begin(), batch_.end(), [](const Pending& p) {
+            return !p.link && (p.replace || !p.removeAfter.isEmpty());
+        }));
+        const bool flushed = mustFlush > FlushOneByOneUpTo && syncTarget() == 0;
         batchBytes_ = 0;
         std::vector<Pending> batch;
         batch.swap(batch_);
         for (const Pending& p : batch) {
             planned_.remove(p.targetPath);
-            int error = p.link || (flushed && !p.ownFlush) ? 0 : transfer::FsyncPath(p.temp, false);
+            const bool needsFlush = !p.link && (p.replace || !p.removeAfter.isEmpty());
+            int error = !needsFlush || (flushed && !p.ownFlush) ? 0 : transfer::FsyncPath(p.temp, false);
             if (error == 0) {
                 if (p.replace)
                     error = ::rename(p.temp.constData(), p.target.constData()) == 0 ? 0 : errno;

@@ -67,8 +67,9 @@ bool TransferRefused(const QStringList& sources, const QString& targetFolder);
 //
 // Copy: files, folders (recursively, merging into a folder of the same name)
 // and links (as links). Each file is written under a temporary name beside
-// its target, flushed to disk and renamed into place, so a failure never
-// leaves a torn file and an old file it replaces stays intact until then.
+// its target and renamed into place, so a failure never leaves a torn file;
+// one that replaces an old file is flushed to disk first, so the old one
+// stays intact until then.
 // Permissions (less set-id bits) and modification times are kept.
 // Move: a rename within one file system; across file systems a copy, each
 // source removed only once its copy is on disk, a folder only when all its
