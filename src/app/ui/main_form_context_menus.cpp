@@ -5,6 +5,7 @@
 #include "browser/core/drop_rules.h"
 #include "browser/core/file_commands_state.h"
 #include "browser/core/folder_tree_model.h"
+#include "browser/core/transfer_engine.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
 #include "browser/ui/properties_dialog.h"
@@ -32,6 +33,12 @@ ClipboardFiles FilesOnClipboard() {
     return ReadClipboardFiles(data->data(QLatin1String(GnomeCopiedFilesType)),
                               data->data(QStringLiteral("text/uri-list")),
                               data->data(QLatin1String(KdeCutSelectionType)));
+}
+
+// Files are offered and may go there: never a folder into itself.
+bool CanPasteInto(const QString& folder) {
+    const ClipboardFiles files = FilesOnClipboard();
+    return !folder.isEmpty() && !files.paths.isEmpty() && !TransferRefused(files.paths, folder);
 }
 
 QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, bool enabled) {
@@ -105,7 +112,7 @@ void TMainForm::vetContextMenu(const QPoint& position) {
         AddItem(&menu, QStringLiteral("vetMenuCut"), QStringLiteral("Cut"), allowed.canDeleteFolder);
     QAction* copy = AddItem(&menu, QStringLiteral("vetMenuCopy"), QStringLiteral("Copy"), onDisk);
     QAction* paste = AddItem(&menu, QStringLiteral("vetMenuPaste"), QStringLiteral("Paste"),
-                             allowed.canAddFile && !FilesOnClipboard().paths.isEmpty());
+                             allowed.canAddFile && CanPasteInto(folder));
     menu.addSeparator();
     QAction* rename =
         AddItem(&menu, QStringLiteral("vetMenuRename"), QStringLiteral("Rename"), allowed.canRenameFolder);
@@ -157,7 +164,7 @@ void TMainForm::fvetContextMenu(const QPoint& position) {
         AddItem(&menu, QStringLiteral("fvetMenuCut"), QStringLiteral("Cut"), any && allowed.canAddFile);
     QAction* copy = AddItem(&menu, QStringLiteral("fvetMenuCopy"), QStringLiteral("Copy"), any);
     QAction* paste = AddItem(&menu, QStringLiteral("fvetMenuPaste"), QStringLiteral("Paste"),
-                             allowed.canAddFile && !FilesOnClipboard().paths.isEmpty());
+                             allowed.canAddFile && CanPasteInto(folder));
     menu.addSeparator();
     QAction* rename =
         AddItem(&menu, QStringLiteral("fvetMenuRename"), QStringLiteral("Rename"), any && allowed.canAddFile);

@@ -47,7 +47,10 @@ DropEffect EffectOf(Qt::DropAction action) {
 void TMainForm::connectDropHandlers() {
     DropHandlers tree;
     tree.dragOver = [this](const DropOffer& offer) { return vetDragOver(offer); };
-    tree.dragLeft = [this] { setTreeDragActive(false); };
+    tree.dragLeft = [this] {
+        setTreeDragActive(false);
+        UpdateStatusBar();
+    };
     tree.dropped = [this](const DropOffer& offer, Qt::DropAction action) { vetDragDrop(offer, action); };
     m_ui.side.vet->setDropHandlers(std::move(tree));
 
@@ -146,6 +149,8 @@ void TMainForm::transferFiles(const QStringList& sources, const QString& targetF
         m_ui.status.sbPanel3->setText(QStringLiteral("Another copy is still running"));
         return;
     }
+    // The effect named during the drag gives way to the folder again.
+    UpdateStatusBar();
     if (!report.summary().isEmpty())
         m_env.fileCommandPrompts->report(report.summary());
 }

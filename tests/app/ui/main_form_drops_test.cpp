@@ -196,10 +196,13 @@ TEST_F(MainFormDropsTest, AFolderOntoItselfOrItsSubFolderAndAFileOntoItsOwnFolde
     for (const Case& c : cases) {
         for (Qt::KeyboardModifiers keys :
              {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            EXPECT_FALSE(drag(tree(), on(c.target), {c.source}, keys).accepted);
+            EXPECT_EQ(panel3(), QStringLiteral("none"));
             const DragResult result = drag(tree(), on(c.target), {c.source}, keys, true);
             EXPECT_FALSE(result.accepted) << c.source.toStdString() << " onto " << c.target.toStdString();
-            EXPECT_EQ(panel3(), QStringLiteral("none"));
+            // The tree follows the disk again, and the status bar its folder.
             EXPECT_FALSE(form->state().TreeDragActive);
+            EXPECT_EQ(panel3(), tree()->selectedPath());
         }
     }
     EXPECT_TRUE(QFileInfo(pictures + QStringLiteral("/sub")).isDir());
@@ -304,7 +307,7 @@ void PickOnceShown(std::shared_ptr<MenuPick> pick, int turnsLeft) {
         for (QAction* a : menu->actions()) {
             if (a->isEnabled() && !a->isSeparator())
                 pick->enabledItems << a->objectName();
-            if (a->objectName() == pick->item && a->isEnabled())
+            if (!pick->item.isEmpty() && a->objectName() == pick->item && a->isEnabled())
                 chosen = a;
         }
         if (!chosen) {
@@ -366,6 +369,15 @@ TEST_F(MainFormDropsTest, CutAndPasteMovesAPictureWithItsNote) {
     EXPECT_EQ(Read(other + QStringLiteral("/b.nfo")), QByteArray("note of b\r\n"));
     EXPECT_FALSE(QFileInfo::exists(pictures + QStringLiteral("/b.png")));
     EXPECT_FALSE(QFileInfo::exists(pictures + QStringLiteral("/b.nfo")));
+
+    // A folder cannot be pasted into its own sub-folder.
+    PickFromContextMenu(tree(), on(pictures), QStringLiteral("vetMenuCut"));
+    QStringList enabled;
+    PickFromContextMenu(tree(), on(pictures + QStringLiteral("/sub")), QString(), &enabled);
+    EXPECT_FALSE(enabled.contains(QStringLiteral("vetMenuPaste")));
+    EXPECT_TRUE(enabled.contains(QStringLiteral("vetMenuCopyPath")));
+    PickFromContextMenu(tree(), on(other), QString(), &enabled);
+    EXPECT_TRUE(enabled.contains(QStringLiteral("vetMenuPaste")));
 }
 
 TEST_F(MainFormDropsTest, TheTreesMenuRenamesAfterClearingThePictureAndHidesDuringADrag) {
