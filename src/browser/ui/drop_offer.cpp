@@ -17,6 +17,15 @@ QStringList LocalPathsOf(const QMimeData* data) {
     return paths;
 }
 
+QMimeData* FilesMimeData(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    auto* files = new QMimeData;
+    files->setUrls(urls);
+    return files;
+}
+
 DropOffer OfferOf(const QDropEvent* event, const QString& targetFolder, bool overItem) {
     DropOffer offer;
     offer.sources = LocalPathsOf(event->mimeData());

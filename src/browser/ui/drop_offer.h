@@ -29,6 +29,9 @@ struct DropHandlers {
 };
 
 QStringList LocalPathsOf(const QMimeData* data);
+// What a drag of files hands to other programs: their addresses as
+// "text/uri-list", nothing else.
+QMimeData* FilesMimeData(const QStringList& paths);
 DropOffer OfferOf(const QDropEvent* event, const QString& targetFolder, bool overItem);
 
 // Accepts the event with the action, or refuses it (IgnoreAction, or an

@@ -181,13 +181,8 @@ void FileListView::startDrag(Qt::DropActions) {
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())
         return;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    auto* files = new QMimeData;
-    files->setUrls(urls);
     auto* drag = new QDrag(this);
-    drag->setMimeData(files);
+    drag->setMimeData(FilesMimeData(paths));
     // Whoever takes the files does the work; the list follows the folder.
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }

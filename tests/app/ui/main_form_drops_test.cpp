@@ -1,5 +1,6 @@
 // Files dragged onto the folder tree and the file list, and the two views'
 // context menus.
+#include "browser/core/drop_rules.h"
 #include "browser/core/folder_tree_model.h"
 #include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
@@ -273,13 +274,17 @@ TEST_F(MainFormDropsTest, TheListTakesFilesOnlyOnItsEmptySpace) {
 }
 
 TEST_F(MainFormDropsTest, DraggingFromTheListOffersTheFilesAddresses) {
-    const QModelIndex row = list()->indexOfPath(pictures + QStringLiteral("/b.png"));
-    list()->selectOnly(row);
-    // The drag hands out the selected files as file addresses, nothing else:
-    // the model's own drag would remove rows after a move.
-    std::unique_ptr<QMimeData> data(list()->model()->mimeData({row}));
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(pictures + QStringLiteral("/b.png"))});
+    list()->selectionModel()->clearSelection();
+    for (const char* name : {"b.png", "a.png"})
+        list()->selectionModel()->select(
+            list()->indexOfPath(pictures + QLatin1Char('/') + QLatin1String(name)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The selected files in the list's order, as addresses other programs read.
+    const QStringList paths = list()->selectedPaths();
+    EXPECT_EQ(paths, QStringList({pictures + QStringLiteral("/a.png"), pictures + QStringLiteral("/b.png")}));
+    std::unique_ptr<QMimeData> data(FilesMimeData(paths));
+    EXPECT_EQ(LocalPathsOfUriList(data->data(QStringLiteral("text/uri-list"))), paths);
+    // The model behind the list never takes a drop itself.
     EXPECT_FALSE(list()->model()->dropMimeData(data.get(), Qt::MoveAction, -1, -1, list()->rootIndex()));
 }
 
