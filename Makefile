@@ -1,7 +1,12 @@
 # The two set-up commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-asan fuzz-brief bench artwork clean
+PREFIX ?= /usr/local
+# Release builds for installing and packaging, apart from the benchmark build.
+INSTALL_BUILD ?= build-install
+DEB_BUILD ?= build-deb
+
+.PHONY: run test deps build build-asan fuzz-brief bench artwork install deb clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -35,5 +40,22 @@ bench: deps
 artwork: deps
 	bash scripts/make-artwork.sh
 
+# The program, vistrel-protect, the manual, the menu entry, icons and manual
+# pages under $(PREFIX); DESTDIR stages them elsewhere.
+install: deps
+	cmake --preset release -B $(INSTALL_BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DVISTREL_BUILD_TESTS=OFF -DVISTREL_BUILD_BENCH=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target vistrel vistrel-protect vistrel_help
+	cmake --install $(INSTALL_BUILD)
+
+# A Debian package of the same files under /usr, with its library
+# dependencies found by dpkg-shlibdeps; it lands in $(DEB_BUILD).
+deb: deps
+	cmake --preset release -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVISTREL_BUILD_TESTS=OFF -DVISTREL_BUILD_BENCH=OFF
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target vistrel vistrel-protect vistrel_help
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/vistrel_*.deb
+
 clean:
-	rm -rf build build-asan build-release build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-install build-deb

@@ -21,6 +21,9 @@ packages=(
   imagemagick fonts-dejavu-core python3-pil
   # reference reader of RLA samples in the format tests
   graphicsmagick
+  # installing and packaging: checks of the menu entry and the software-centre
+  # file, the MIME database they name, the Debian package tools, opening files
+  desktop-file-utils appstream shared-mime-info dpkg-dev file xdg-utils
   # real X session for end-to-end checks and screen-reader dumps
   xvfb xauth xdotool openbox x11-utils dbus-x11 dbus-daemon at-spi2-core python3-pyatspi
   gir1.2-atspi-2.0 qt6-qpa-plugins libqt6svg6

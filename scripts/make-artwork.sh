@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Redraws every built-in picture (splash, about box, logo, icons) from
-# primitives into resources/, and rewrites resources/vistrel.qrc.
+# primitives into resources/, and rewrites resources/vistrel.qrc; and the
+# desktop icon theme's program icons into packaging/icons/.
 # Deterministic: running it again gives byte-identical files.
 set -euo pipefail
 
@@ -19,6 +20,10 @@ rm -rf "$out/icons"
 rm -f "$out"/*.png "$out"/*.jpg
 
 PYTHONDONTWRITEBYTECODE=1 "$python" "$root/scripts/artwork/draw.py" "$out"
+
+# The program icon for the desktop's icon theme, at its usual sizes and as SVG.
+rm -rf "$root/packaging/icons"
+PYTHONDONTWRITEBYTECODE=1 "$python" "$root/scripts/artwork/desktop_icons.py" "$root/packaging/icons"
 
 # The logo must be progressive; stop here if the encoder ever disagrees.
 if command -v identify >/dev/null; then

@@ -1,16 +1,71 @@
-// Composition root: the splash, the application, the main window, the loop.
+// Composition root: the command line, the splash, the application, the main
+// window, the loop.
+#include "app/core/command_line.h"
+#include "app/core/help/help_address.h"
 #include "app/core/tick_clock.h"
-#include "formats/registry/format_registry.h"
 #include "app/ui/main_form.h"
 #include "app/ui/screen_metrics.h"
 #include "app/ui/splash_form.h"
 #include "app/ui/vistrel_application.h"
+#include "formats/registry/format_registry.h"
 #include "settings/core/settings_location.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// The text of --help or --version; the application object gives the program folder.
+void printAnswer(vistrel::CommandLineAction action) {
+    QString text = vistrel::CommandLineVersionText();
+    if (action == vistrel::CommandLineAction::PrintHelp) {
+        const QString folder =
+            vistrel::HelpFolder(QCoreApplication::applicationDirPath() + u'/',
+                                [](const QString& file) { return QFileInfo(file).isFile(); });
+        const QString manual = vistrel::HelpFilePath(folder);
+        text = vistrel::CommandLineHelpText(QFileInfo(manual).isFile() ? manual : QString());
+    }
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+bool onlyPrints(vistrel::CommandLineAction action) {
+    return action == vistrel::CommandLineAction::PrintHelp ||
+           action == vistrel::CommandLineAction::PrintVersion;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    vistrel::CommandLine line = vistrel::ParseCommandLine(argumentsOf(argc, argv), QDir::currentPath());
+    if (onlyPrints(line.action)) {
+        // Answered in a terminal without a display.
+        QCoreApplication core(argc, argv);
+        printAnswer(line.action);
+        return 0;
+    }
+
     // The picture formats are known before anything else is built.
     vistrel::formats::InitializeFormatRegistry();
     vistrel::VistrelApplication app(argc, argv);
+    // Read again without the options Qt took for itself (-platform, -style).
+    line = vistrel::ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+    if (line.action != vistrel::CommandLineAction::Start) {
+        if (onlyPrints(line.action))
+            printAnswer(line.action);
+        else
+            std::fprintf(stderr, "vistrel: %s\nTry 'vistrel --help'.\n", qPrintable(line.error));
+        vistrel::formats::FinalizeFormatRegistry();
+        return onlyPrints(line.action) ? 0 : 2;
+    }
     vistrel::SteadyTickClock clock;
 
     auto* splash = new vistrel::TSplashForm(clock);
@@ -27,6 +82,7 @@ int main(int argc, char** argv) {
     environment.screens = &screens;
     environment.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/");
     environment.settingsFile = vistrel::SettingsFilePath();
+    environment.startPath = line.start;
     vistrel::TMainForm mainForm(environment);
     QObject::connect(&screens, &vistrel::ScreenMetrics::workAreaChanged, &mainForm,
                      &vistrel::TMainForm::ReadWorkArea);

@@ -159,11 +159,12 @@ void TMainForm::FormShow() {
     m_state.ViewMode = 1;
     m_state.NormalWindowRect = rectFromBounds(windowLeft(), windowTop(), windowWidth(), windowHeight());
     m_state.Updating = true;
+    const bool showPicture = applyStartPath();
     pointTreeAtRememberedFolders();
     m_state.Updating = false;
     UpdateStatusBar();
     m_state.StartupRestore = true;
-    if (m_state.LoadLastImage)
+    if (showPicture)
         RestoreLastViewedFile();
     else
         ClearViewer(true);

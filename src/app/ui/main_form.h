@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/command_line.h"
 #include "app/core/main_window_state.h"
 #include "app/core/tick_clock.h"
 #include "app/ui/main_form_parts.h"
@@ -57,6 +58,7 @@ struct MainFormEnvironment {
     std::shared_ptr<FolderPasswordPrompt> folderPasswordPrompt; // default: the password dialog
     std::shared_ptr<SaveFilePrompt> saveFilePrompt;             // default: the save dialog
     std::shared_ptr<FileCommandPrompts> fileCommandPrompts;     // default: dialogs
+    StartPath startPath;                                        // from the command line
 };
 
 // The main window: it owns the state record and every control, and its
@@ -317,6 +319,9 @@ private:
     void createTrayIcon();
     void hideWhatThisReleaseDoesNotOffer();
     void pointTreeAtRememberedFolders();
+    // First show: a path from the command line replaces the remembered
+    // folder and picture. True when a picture is to be shown.
+    bool applyStartPath();
 
     QAction* newItem(const QString& name, const QString& caption, const QString& hint = {},
                      const QString& icon = {});

@@ -13,6 +13,7 @@ const QString BuiltHelpFile = QStringLiteral(VISTREL_BIN_DIR "/Vistrel.chm");
 
 const char* const Pages[] = {
     "/Welcome.htm",
+    "/Using Vistrel/Starting Vistrel.htm",
     "/Using Vistrel/Folder and files.htm",
     "/Using Vistrel/Viewing and zooming.htm",
     "/Using Vistrel/Notes.htm",

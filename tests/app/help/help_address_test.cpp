@@ -101,6 +101,32 @@ TEST(HelpAddressTest, NormalizeChmPath) {
     EXPECT_EQ(NormalizeChmPath(QStringLiteral("/a/b.htm")), QStringLiteral("/a/b.htm"));
 }
 
+// Where the help file is looked for: beside the program (a build tree), then
+// in the installed data folder.
+TEST(HelpAddressTest, HelpFolderPrefersTheProgramFolderThenTheInstalledDataFolder) {
+    const QString program = QStringLiteral("/opt/v/bin/");
+    const QString besideProgram = QStringLiteral("/opt/v/bin/Vistrel.chm");
+    const QString installed = QStringLiteral("/opt/v/share/vistrel/Vistrel.chm");
+    const struct {
+        QStringList present;
+        const char* folder;
+    } cases[] = {
+        {{besideProgram, installed}, "/opt/v/bin/"},
+        {{installed}, "/opt/v/share/vistrel/"},
+        {{}, "/opt/v/bin/"},
+        {{QStringLiteral("/opt/v/share/Vistrel.chm")}, "/opt/v/bin/"},
+    };
+    for (const auto& c : cases) {
+        QStringList asked;
+        const QString folder = HelpFolder(program, [&](const QString& file) {
+            asked.append(file);
+            return c.present.contains(file);
+        });
+        EXPECT_EQ(folder, QString::fromLatin1(c.folder)) << c.present.join(u' ').toStdString();
+        EXPECT_EQ(asked.first(), besideProgram);
+    }
+}
+
 TEST(MakerLinksTest, DefaultsAndMailto) {
     EXPECT_EQ(QString(DefaultWebSiteAddress), QStringLiteral("https://torvenna.example/vistrel"));
     EXPECT_EQ(QString(DefaultMakerMailAddress), QStringLiteral("vistrel@torvenna.example"));

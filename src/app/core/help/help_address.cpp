@@ -1,5 +1,7 @@
 #include "app/core/help/help_address.h"
 
+#include <QDir>
+
 namespace vistrel {
 
 namespace {
@@ -8,6 +10,15 @@ constexpr QLatin1StringView AddressSeparator{"::"};
 
 QString HelpFilePath(const QString& programFolder) {
     return programFolder + HelpFileName;
+}
+
+QString HelpFolder(const QString& programFolder, const std::function<bool(const QString&)>& fileExists) {
+    if (fileExists(HelpFilePath(programFolder)))
+        return programFolder;
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("../share/vistrel")) + u'/';
+    if (fileExists(HelpFilePath(installed)))
+        return installed;
+    return programFolder;
 }
 
 QString HelpFileAddress(const QString& programFolder, const QString& topic) {

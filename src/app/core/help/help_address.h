@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace vistrel {
@@ -20,6 +21,12 @@ QString HelpFileAddress(const QString& programFolder, const QString& topic);
 
 // programFolder + "Vistrel.chm".
 QString HelpFilePath(const QString& programFolder);
+
+// The folder holding the help file, with its trailing "/": the program folder
+// when the file is there (a build tree), else the installed data folder
+// <prefix>/share/vistrel beside <prefix>/bin. Without either, the program
+// folder, so that a missing file shows nothing as before.
+QString HelpFolder(const QString& programFolder, const std::function<bool(const QString&)>& fileExists);
 
 // A help address taken apart: the help file on disk and the absolute path of
 // a page inside it, always with "/" separators ("/Using Vistrel/Folder and files.htm").

@@ -62,7 +62,9 @@ HelpWindow* DisplayHelpAddress(const QString& address) {
 }
 
 void ShowHelpTopic(const QString& topic) {
-    DisplayHelpAddress(HelpFileAddress(ProgramFolderForHelp(), topic));
+    const QString folder =
+        HelpFolder(ProgramFolderForHelp(), [](const QString& file) { return QFileInfo(file).isFile(); });
+    DisplayHelpAddress(HelpFileAddress(folder, topic));
 }
 
 void CloseHelpWindows(const QString& file) {

@@ -7,8 +7,8 @@ namespace vistrel {
 
 class HelpWindow;
 
-// Opens the help viewer at a topic of Vistrel.chm in the program folder, or
-// at its welcome page when the topic is empty. A window already open on that
+// Opens the help viewer at a topic of Vistrel.chm in the program folder (or,
+// installed, in <prefix>/share/vistrel), or at its welcome page when the topic is empty. A window already open on that
 // file shows the topic and comes to the front. When the help file is missing
 // nothing is shown.
 void ShowHelpTopic(const QString& topic);
