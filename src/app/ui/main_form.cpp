@@ -84,6 +84,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectFolderHandlers();
     connectFileHandlers();
     connectDropHandlers();
+    connectViewModeHandlers();
     connectContextMenus();
     createTrayIcon();
     FormCreate();

@@ -206,6 +206,11 @@ public slots:
     void TBItem3Click(); // rename file
     void TBItem4Click(); // delete file
 
+    // View modes (main_form_view_modes.cpp)
+    void TBItem79Click(); // small
+    void TBItem80Click(); // normal
+    void TBItem81Click(); // full screen
+
     // Drag and drop (main_form_drops.cpp)
     Qt::DropAction vetDragOver(const DropOffer& offer);
     void vetDragDrop(const DropOffer& offer, Qt::DropAction action);
@@ -241,6 +246,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -280,6 +286,12 @@ private:
     void connectFileHandlers();
     bool browserKeyOrMouse(QObject* watched, QEvent* event);
     void connectDropHandlers();
+    void connectViewModeHandlers();
+    bool leaveViewMode(qint32 target);
+    void placePicturePanels(bool small);
+    void markViewMode();
+    void applyModeBounds(const QRect& bounds);
+    static bool snappingPossible();
     void connectContextMenus();
     void setTreeDragActive(bool active);
     void followTreeDragAttempt(QEvent* event);
@@ -362,6 +374,9 @@ private:
     // The folder the tree's focus last brought to the list.
     QString m_treeFocusFolder;
     QPoint m_treePressPosition;
+    bool m_normalWasMaximized = false; // when normal mode was left
+    bool m_snapping = false;
+    QPoint m_frameOffset; // the client's corner from the frame's
     bool m_zoomEasing = false;
     bool m_restorePending = false;
     bool m_restoreRetryQueued = false;

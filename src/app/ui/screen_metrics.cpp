@@ -28,6 +28,11 @@ Rect QtScreenMetrics::workArea() const {
     return screen ? fromQRect(screen->availableGeometry()) : Rect{};
 }
 
+Rect QtScreenMetrics::workAreaAt(QPoint point) const {
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    return screen ? fromQRect(screen->availableGeometry()) : workArea();
+}
+
 Rect QtScreenMetrics::virtualScreen() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? fromQRect(screen->virtualGeometry()) : Rect{};

@@ -3,6 +3,7 @@
 #include "app/core/rect.h"
 
 #include <QObject>
+#include <QPoint>
 
 class QScreen;
 
@@ -16,6 +17,9 @@ public:
     using QObject::QObject;
     virtual Rect workArea() const = 0;
     virtual Rect virtualScreen() const = 0;
+    // The work area of the screen holding a point; the primary one's when
+    // no screen does.
+    virtual Rect workAreaAt(QPoint) const { return workArea(); }
 signals:
     // The work area may have changed (panel moved, screen added or removed).
     void workAreaChanged();
@@ -27,6 +31,7 @@ public:
     explicit QtScreenMetrics(QObject* parent = nullptr);
     Rect workArea() const override;
     Rect virtualScreen() const override;
+    Rect workAreaAt(QPoint point) const override;
 
 private:
     void watchPrimaryScreen(QScreen* screen);

@@ -20,8 +20,14 @@ class FakeScreens final : public ScreenMetrics {
 public:
     Rect work{0, 0, 1024, 738};
     Rect virt{0, 0, 1024, 768};
+    Rect second{}; // a screen beside the primary one, when not empty
     Rect workArea() const override { return work; }
     Rect virtualScreen() const override { return virt; }
+    Rect workAreaAt(QPoint p) const override {
+        const bool onSecond = p.x() >= second.Left && p.x() < second.Right && p.y() >= second.Top &&
+                              p.y() < second.Bottom;
+        return onSecond ? second : work;
+    }
     void changeWorkArea(const Rect& r) {
         work = r;
         emit workAreaChanged();
