@@ -14,6 +14,8 @@
 #include <QMoveEvent>
 #include <QTimer>
 
+#include <vector>
+
 namespace vistrel {
 
 namespace {
@@ -28,7 +30,7 @@ QRect QRectOf(const Rect& r) {
 
 void TMainForm::connectViewModeHandlers() {
     const MainFormItems& it = m_ui.items;
-    const std::pair<std::initializer_list<QAction*>, void (TMainForm::*)()> commands[] = {
+    const std::pair<std::vector<QAction*>, void (TMainForm::*)()> commands[] = {
         {{it.TBItem79, it.TBItem19, it.TBItem24, it.TBItem120}, &TMainForm::TBItem79Click},
         {{it.TBItem80, it.TBItem20, it.TBItem23, it.TBItem121}, &TMainForm::TBItem80Click},
         {{it.TBItem81, it.TBItem21, it.TBItem22}, &TMainForm::TBItem81Click},
