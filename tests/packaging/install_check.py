@@ -183,7 +183,11 @@ def check_package(build, work):
     # From dpkg-shlibdeps: the libraries the programs link, with versions.
     for lib in ("libqt6core6", "libqt6widgets6", "libc6", "qt6-qpa-plugins"):
         check(re.search(rf"\b{lib}\b", fields["Depends"]) is not None, f"Depends lacks {lib}: {fields['Depends']}")
-    check(fields["Description"].startswith("picture browser and viewer\n"), "Description has no summary line")
+    lines = fields["Description"].split("\n")
+    check(lines[0] == "picture browser and viewer", f"Description's summary: {lines[0]}")
+    check(len(lines) > 2 and lines[1].strip() != lines[0] and all(
+        line.startswith(" ") and not line.startswith("  ") for line in lines[1:]),
+          f"Description's body: {lines[1:]}")
 
 
 def main():
