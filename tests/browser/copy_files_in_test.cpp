@@ -1,6 +1,7 @@
 // "Add a file": copying chosen pictures (and their notes) into a folder.
 #include "browser/core/copy_files_in.h"
 #include "browser/file_commands_test_support.h"
+#include "browser/transfer_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,34 +18,10 @@ namespace vistrel {
 namespace {
 
 using testing::isRoot;
+using testing::knownPictures;
 using testing::readFile;
+using testing::ScriptedPrompt;
 using testing::writeFile;
-
-IsPicture knownPictures() {
-    MediaKindRows table;
-    FillMediaKindTable(table);
-    return PicturesOf(table);
-}
-
-// Answers from a script, in order; running out of answers is a fault.
-class ScriptedPrompt final : public ClashPrompt {
-public:
-    explicit ScriptedPrompt(std::deque<ClashAnswer> answers = {}) : answers_(std::move(answers)) {}
-    ClashAnswer askReplace(const QString& existingTarget) override {
-        asked << QFileInfo(existingTarget).fileName();
-        if (answers_.empty()) {
-            ADD_FAILURE() << "unexpected question about " << existingTarget.toStdString();
-            return ClashAnswer::Cancel;
-        }
-        const ClashAnswer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    }
-    QStringList asked;
-
-private:
-    std::deque<ClashAnswer> answers_;
-};
 
 // from/ holds the chosen files, to/ is the target folder.
 class CopyFilesIntoTest : public ::testing::Test {

@@ -48,4 +48,17 @@ QString ResolvedPath(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+QString PathFileName(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString PathFolder(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString CleanAbsolutePath(const QString& path) {
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
+
 } // namespace vistrel

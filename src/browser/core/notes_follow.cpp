@@ -26,19 +26,6 @@ bool isRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString absolute(const QString& path) {
-    return QDir::cleanPath(QDir(path).absolutePath());
-}
-
 // Moves a note, asking before it replaces one; true when it moved.
 bool moveNote(const QString& from, const QString& to, const ReplaceNote& replaceNote, QString* error) {
     int result = exists(to) ? EEXIST : RenameNoReplace(from, to);
@@ -50,7 +37,7 @@ bool moveNote(const QString& from, const QString& to, const ReplaceNote& replace
     }
     if (result != 0)
         *error = QStringLiteral("Cannot move the note \"%1\" to \"%2\". %3")
-                     .arg(fileNameOf(from), fileNameOf(to), SystemErrorText(result));
+                     .arg(PathFileName(from), PathFileName(to), SystemErrorText(result));
     return result == 0;
 }
 
@@ -75,8 +62,8 @@ IsPicture PicturesOf(const MediaKindRows& table) {
 SharedNotes::SharedNotes(IsPicture isPicture) : isPicture_(std::move(isPicture)) {}
 
 bool SharedNotes::isShared(const QString& picture) {
-    const QString path = absolute(picture);
-    const QString folderPath = folderOf(path);
+    const QString path = CleanAbsolutePath(picture);
+    const QString folderPath = PathFolder(path);
     auto it = folders_.find(folderPath);
     if (it == folders_.end()) {
         Folder folder;
@@ -95,15 +82,15 @@ bool SharedNotes::isShared(const QString& picture) {
     }
     if (!it->readable)
         return true;
-    const QString name = fileNameOf(path);
+    const QString name = PathFileName(path);
     const QStringList sharing = it->picturesPerNote.value(NotesFilePath(name));
     return sharing.size() > (sharing.contains(name) ? 1 : 0);
 }
 
 std::optional<QString> NoteToMoveWith(const QString& picture, const QString& destination,
                                       const IsPicture& isPicture) {
-    const QString note = NotesFilePath(absolute(picture));
-    if (!isPicture(fileNameOf(picture)) || note == NotesFilePath(absolute(destination)) ||
+    const QString note = NotesFilePath(CleanAbsolutePath(picture));
+    if (!isPicture(PathFileName(picture)) || note == NotesFilePath(CleanAbsolutePath(destination)) ||
         !isRegularFile(note))
         return std::nullopt;
     SharedNotes shared(isPicture);
@@ -114,10 +101,10 @@ std::optional<QString> NoteToMoveWith(const QString& picture, const QString& des
 
 std::optional<QString> NoteToCopyWith(const QString& picture, const QString& destination,
                                       SharedNotes& shared) {
-    const QString note = NotesFilePath(absolute(picture));
-    if (!shared.isPicture(fileNameOf(picture)) || !isRegularFile(note))
+    const QString note = NotesFilePath(CleanAbsolutePath(picture));
+    if (!shared.isPicture(PathFileName(picture)) || !isRegularFile(note))
         return std::nullopt;
-    if (shared.isShared(picture) && exists(NotesFilePath(absolute(destination))))
+    if (shared.isShared(picture) && exists(NotesFilePath(CleanAbsolutePath(destination))))
         return std::nullopt;
     return note;
 }
@@ -125,13 +112,13 @@ std::optional<QString> NoteToCopyWith(const QString& picture, const QString& des
 RenameOutcome RenamePicture(const QString& picture, const QString& newName, const IsPicture& isPicture,
                             const ReplaceNote& replaceNote) {
     RenameOutcome outcome;
-    const QString from = absolute(picture);
-    const QString oldName = fileNameOf(from);
+    const QString from = CleanAbsolutePath(picture);
+    const QString oldName = PathFileName(from);
     if (const QString why = unusableName(newName); !why.isEmpty()) {
         outcome.error = why;
         return outcome;
     }
-    const QString to = QDir(folderOf(from)).filePath(newName);
+    const QString to = QDir(PathFolder(from)).filePath(newName);
     if (newName == oldName) {
         outcome.renamed = exists(from);
         outcome.newPath = from;
@@ -159,10 +146,10 @@ RenameOutcome RenamePicture(const QString& picture, const QString& newName, cons
 
 TrashPictureOutcome TrashPicture(const QString& picture, const IsPicture& isPicture) {
     TrashPictureOutcome outcome;
-    const QString path = absolute(picture);
+    const QString path = CleanAbsolutePath(picture);
     const QString note = NotesFilePath(path);
     const bool noteFollows =
-        isPicture(fileNameOf(path)) && isRegularFile(note) && !SharedNotes(isPicture).isShared(path);
+        isPicture(PathFileName(path)) && isRegularFile(note) && !SharedNotes(isPicture).isShared(path);
     outcome.picture = MoveToTrash(path);
     if (outcome.picture.trashed && noteFollows)
         outcome.note = MoveToTrash(note);

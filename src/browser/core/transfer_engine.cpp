@@ -30,19 +30,6 @@ constexpr qint64 BatchBytes = qint64(64) << 20;
 constexpr size_t BatchFiles = 2048;
 constexpr size_t FlushOneByOneUpTo = 8;
 
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString absolute(const QString& path) {
-    return QDir::cleanPath(QDir(path).absolutePath());
-}
-
 QString childOf(const QString& folder, const QString& name) {
     if (folder.endsWith(QLatin1Char('/')))
         return folder + name;
@@ -67,15 +54,15 @@ enum class Refusal { None, OwnFolder, IntoItself };
 
 // `target` resolved already.
 Refusal refusalOf(const QString& source, const QString& target) {
-    const QString path = absolute(source);
+    const QString path = CleanAbsolutePath(source);
     if (path == QLatin1String("/"))
         return Refusal::IntoItself;
-    const QString parent = ResolvedPath(folderOf(path));
+    const QString parent = ResolvedPath(PathFolder(path));
     if (parent == target)
         return Refusal::OwnFolder;
     struct stat st {};
     if (lstatOf(path, &st) && S_ISDIR(st.st_mode)) {
-        const QString self = childOf(parent, fileNameOf(path));
+        const QString self = childOf(parent, PathFileName(path));
         if (target == self || target.startsWith(self + QLatin1Char('/')))
             return Refusal::IntoItself;
     }
@@ -116,7 +103,7 @@ public:
     }
 
     CopyReport run() {
-        folder_ = absolute(request_.targetFolder);
+        folder_ = CleanAbsolutePath(request_.targetFolder);
         const QString resolvedTarget = ResolvedPath(folder_);
         QStringList sources;
         for (const QString& source : request_.sources) {
@@ -132,14 +119,14 @@ public:
                 report_.refused = true;
                 return report_;
             }
-            sources << absolute(source);
+            sources << CleanAbsolutePath(source);
         }
         struct stat target {};
         const int found = ::stat(QFile::encodeName(folder_).constData(), &target) == 0 ? 0 : errno;
         if (found != 0 || !S_ISDIR(target.st_mode)) {
             const QString reason = SystemErrorText(found != 0 ? found : ENOTDIR);
             for (const QString& source : sources)
-                fail(fileNameOf(source), reason);
+                fail(PathFileName(source), reason);
             report_.tried += int(sources.size());
             return report_;
         }
@@ -147,7 +134,7 @@ public:
         if (options_.progress) {
             for (const QString& source : sources) {
                 total_ += sizeOf(source);
-                if (isPicture_(fileNameOf(source)))
+                if (isPicture_(PathFileName(source)))
                     total_ += sizeOf(NotesFilePath(source));
             }
         }
@@ -155,12 +142,12 @@ public:
         QSet<QString> notesOfChosen;
         if (request_.kind != TransferKind::Link) {
             for (const QString& source : sources)
-                if (isPicture_(fileNameOf(source)))
+                if (isPicture_(PathFileName(source)))
                     notesOfChosen.insert(NotesFilePath(source));
         }
         QStringList deferred;
         for (const QString& source : sources) {
-            if (notesOfChosen.contains(source) && !isPicture_(fileNameOf(source)))
+            if (notesOfChosen.contains(source) && !isPicture_(PathFileName(source)))
                 deferred << source;
             else
                 transferChosen(source);
@@ -279,7 +266,7 @@ private:
     }
 
     void transferChosen(const QString& source) {
-        const QString name = fileNameOf(source);
+        const QString name = PathFileName(source);
         struct stat st {};
         if (!lstatOf(source, &st)) {
             ++report_.tried;
@@ -315,7 +302,7 @@ private:
     bool transferItem(const QString& source, const QString& target, const struct stat& st, bool chosen) {
         if (!S_ISDIR(st.st_mode))
             ++report_.tried;
-        const QString name = fileNameOf(target);
+        const QString name = PathFileName(target);
         progress(name);
         const Decision decision = decide(target, name, st);
         if (decision == Decision::Skip && chosen)
@@ -330,7 +317,7 @@ private:
                 if (error == 0) {
                     if (options_.progress)
                         done_ += S_ISDIR(st.st_mode) ? sizeOf(target) : S_ISREG(st.st_mode) ? st.st_size : 0;
-                    touched_.insert(folderOf(target));
+                    touched_.insert(PathFolder(target));
                     if (chosen && !S_ISDIR(st.st_mode))
                         ++report_.copied;
                     return true;
@@ -352,7 +339,7 @@ private:
 
     bool copyFolder(const QString& source, const QString& target, const struct stat& st, bool merge,
                     bool removeAfter) {
-        const QString name = fileNameOf(source);
+        const QString name = PathFileName(source);
         const QByteArray encoded = QFile::encodeName(target);
         // Owner-writable until its contents are in.
         if (!merge && ::mkdir(encoded.constData(), 0700) != 0) {
@@ -400,7 +387,7 @@ private:
     // Writes the file under a temporary name beside its target and queues
     // the rename; a failure or cancel leaves no temporary file.
     bool copyFile(const QString& source, const QString& target, bool replace, bool chosen, bool removeAfter) {
-        const QString name = fileNameOf(target);
+        const QString name = PathFileName(target);
         const QByteArray from = QFile::encodeName(source);
         // O_NONBLOCK: opening a FIFO must not wait for a writer.
         const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -414,7 +401,7 @@ private:
             fail(name, QStringLiteral("Not a regular file."));
             return false;
         }
-        QByteArray temp = transfer::TempFilePattern(QFile::encodeName(folderOf(target)));
+        QByteArray temp = transfer::TempFilePattern(QFile::encodeName(PathFolder(target)));
         const int out = ::mkostemp(temp.data(), O_CLOEXEC);
         if (out < 0) {
             const int error = errno;
@@ -452,7 +439,7 @@ private:
 
     bool copyLink(const QString& source, const QString& target, const struct stat& st, bool replace,
                   bool chosen, bool removeAfter) {
-        const QString name = fileNameOf(target);
+        const QString name = PathFileName(target);
         const QByteArray from = QFile::encodeName(source);
         int error = 0;
         const QByteArray contents = transfer::ReadLink(from, st.st_size, &error);
@@ -463,29 +450,30 @@ private:
     }
 
     void linkTo(const QString& source, const QString& target, const struct stat& st) {
-        const Decision decision = decide(target, fileNameOf(target), st);
+        const Decision decision = decide(target, PathFileName(target), st);
         if (decision == Decision::Skip)
             ++report_.skipped;
         if (decision == Decision::New || decision == Decision::Replace)
             placeLink(QFile::encodeName(source), target, decision == Decision::Replace, true, QByteArray(),
                       nullptr);
         else if (decision == Decision::Merge)
-            fail(fileNameOf(target), QStringLiteral("A folder of that name exists in the target folder."));
+            fail(PathFileName(target), QStringLiteral("A folder of that name exists in the target folder."));
     }
 
     bool placeLink(const QByteArray& contents, const QString& target, bool replace, bool chosen,
                    const QByteArray& removeAfter, const struct stat* times) {
         int error = 0;
-        const QByteArray temp = transfer::MakeTempLink(contents, QFile::encodeName(folderOf(target)), &error);
+        const QByteArray temp =
+            transfer::MakeTempLink(contents, QFile::encodeName(PathFolder(target)), &error);
         if (temp.isEmpty()) {
-            fail(fileNameOf(target), SystemErrorText(error));
+            fail(PathFileName(target), SystemErrorText(error));
             return false;
         }
         if (times) {
             const timespec both[2] = {times->st_atim, times->st_mtim};
             ::utimensat(AT_FDCWD, temp.constData(), both, AT_SYMLINK_NOFOLLOW);
         }
-        queue({fileNameOf(target), temp, QFile::encodeName(target), target, removeAfter, replace, chosen,
+        queue({PathFileName(target), temp, QFile::encodeName(target), target, removeAfter, replace, chosen,
                true, false},
               0);
         return true;
@@ -524,7 +512,7 @@ private:
                                              : SystemErrorText(error));
                 continue;
             }
-            touched_.insert(folderOf(p.targetPath));
+            touched_.insert(PathFolder(p.targetPath));
             if (p.chosen)
                 ++report_.copied;
             if (!p.removeAfter.isEmpty() && ::unlink(p.removeAfter.constData()) != 0)
@@ -582,7 +570,7 @@ QString CopyReport::summary() const {
 }
 
 bool TransferRefused(const QStringList& sources, const QString& targetFolder) {
-    const QString target = ResolvedPath(absolute(targetFolder));
+    const QString target = ResolvedPath(CleanAbsolutePath(targetFolder));
     return std::any_of(sources.begin(), sources.end(),
                        [&](const QString& source) { return refusalOf(source, target) != Refusal::None; });
 }
