@@ -86,6 +86,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectDropHandlers();
     connectViewModeHandlers();
     connectContextMenus();
+    connectSettingsHandlers();
     createTrayIcon();
     FormCreate();
 }
@@ -300,40 +301,27 @@ void TMainForm::TBItem1Click() {
     close();
 }
 
+// The toggles invert their marks through the setters the settings dialog uses.
 void TMainForm::TBItem10Click() {
-    QAction* mark = m_ui.items.TBItem10;
-    mark->setChecked(!mark->isChecked());
-    m_ui.side.PanelFolders->setVisible(mark->isChecked());
-    m_ui.side.Splitter1->setVisible(mark->isChecked());
+    setFoldersShown(!m_ui.items.TBItem10->isChecked());
 }
 
 void TMainForm::TBItem30Click() {
     if (m_state.ViewMode != 1)
         return;
-    QAction* mark = m_ui.items.TBItem30;
-    mark->setChecked(!mark->isChecked());
-    m_ui.picture.PanelNotes->setVisible(mark->isChecked());
-    m_ui.picture.Splitter4->setVisible(mark->isChecked());
+    setNotesShown(!m_ui.items.TBItem30->isChecked());
 }
 
 void TMainForm::TBItem7Click() {
-    QAction* mark = m_ui.items.TBItem7;
-    mark->setChecked(!mark->isChecked());
-    m_ui.top.PanelMainToolbar->setVisible(mark->isChecked());
+    setMainToolbarShown(!m_ui.items.TBItem7->isChecked());
 }
 
 void TMainForm::TBItem9Click() {
-    QAction* mark = m_ui.items.TBItem9;
-    mark->setChecked(!mark->isChecked());
-    m_ui.status.sb->setVisible(mark->isChecked());
+    setStatusBarShown(!m_ui.items.TBItem9->isChecked());
 }
 
 void TMainForm::TBItem45Click() {
-    QAction* mark = m_ui.items.TBItem45;
-    mark->setChecked(!mark->isChecked());
-    setShowHint(mark->isChecked());
-    m_ui.items.TBItem44->setChecked(mark->isChecked());
-    m_windowShowHint = showHint();
+    setHintsShown(!m_ui.items.TBItem45->isChecked());
 }
 
 void TMainForm::createTrayIcon() {

@@ -385,6 +385,19 @@ private:
     // The remembered file, written back at close until another picture shows.
     QString m_rememberedViewFile;
     std::function<void()> m_previousInputFormHelp;
+
+    // The settings dialog and the setters it shares with the panel toggles
+    // (main_form_settings.cpp).
+public:
+    void TBItem6Click();
+
+private:
+    void setFoldersShown(bool shown);
+    void setNotesShown(bool shown);
+    void setMainToolbarShown(bool shown);
+    void setStatusBarShown(bool shown);
+    void setHintsShown(bool shown);
+    void connectSettingsHandlers();
 };
 
 } // namespace vistrel
