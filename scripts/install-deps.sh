@@ -27,6 +27,8 @@ packages=(
   # real X session for end-to-end checks and screen-reader dumps
   xvfb xauth xdotool openbox x11-utils dbus-x11 dbus-daemon at-spi2-core python3-pyatspi
   gir1.2-atspi-2.0 qt6-qpa-plugins libqt6svg6
+  # a notification area for checking the tray icon in that session
+  trayer
 )
 
 missing=()

@@ -261,7 +261,7 @@ bool TMainForm::event(QEvent* event) {
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
-        m_minimizeToTray && m_trayIcon && m_env.trayAvailable()) {
+        m_minimizeToTray && m_trayIcon && m_trayIcon->isVisible() && m_env.trayAvailable()) {
         // Minimized to the tray: the window and its taskbar entry go away.
         QTimer::singleShot(0, this, [this] {
             if (windowState() & Qt::WindowMinimized)
@@ -331,14 +331,14 @@ void TMainForm::createTrayIcon() {
     m_trayIcon->setContextMenu(m_ui.menus.TBPopupMenu1);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TMainForm::TrayIconMouseDown);
     connect(m_ui.menus.TBPopupMenu1, &QMenu::aboutToShow, this, &TMainForm::TBPopupMenu1Popup);
-    if (m_env.trayAvailable())
-        m_trayIcon->show();
+    TrayAreaCheck();
+    startTrayAreaWatch();
 }
 
 void TMainForm::TrayIconMouseDown(QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger)
         return;
-    if (isVisible()) {
+    if (isShownOnScreen()) {
         showMinimized();
         return;
     }
@@ -346,8 +346,8 @@ void TMainForm::TrayIconMouseDown(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void TMainForm::TBPopupMenu1Popup() {
-    m_ui.items.TBItem90->setEnabled(!isVisible());
-    m_ui.items.TBItem43->setEnabled(isVisible());
+    m_ui.items.TBItem90->setEnabled(!isShownOnScreen());
+    m_ui.items.TBItem43->setEnabled(isShownOnScreen());
 }
 
 // Show Vistrel: restore the window and bring it to the front; the first time

@@ -386,10 +386,17 @@ private:
     QString m_rememberedViewFile;
     std::function<void()> m_previousInputFormHelp;
 
-    // The settings dialog and the setters it shares with the panel toggles
-    // (main_form_settings.cpp).
+    // The settings dialog, the setters it shares with the panel toggles, and
+    // the watch over the notification area (main_form_settings.cpp,
+    // main_form_tray.cpp).
 public:
     void TBItem6Click();
+    // Shows the tray icon once a notification area exists, and brings the
+    // window back when the area goes while the window is hidden in it.
+    void TrayAreaCheck();
+    QTimer* trayAreaTimer() const { return m_trayAreaTimer; }
+    // Visible and not minimized.
+    bool isShownOnScreen() const;
 
 private:
     void setFoldersShown(bool shown);
@@ -398,6 +405,8 @@ private:
     void setStatusBarShown(bool shown);
     void setHintsShown(bool shown);
     void connectSettingsHandlers();
+    void startTrayAreaWatch();
+    QTimer* m_trayAreaTimer = nullptr;
 };
 
 } // namespace vistrel
