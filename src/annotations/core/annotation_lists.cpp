@@ -6,14 +6,14 @@ namespace vistrel {
 
 namespace {
 
-// A view must see the row count it was told about until the next signal, so
-// each model keeps its own copy of the count it last announced.
 bool inRows(int row, int rows) {
     return row >= 0 && row < rows;
 }
 
 } // namespace
 
+// A view must see the row count it was last told about until the next signal,
+// so each model keeps its own copy (rows_) of the count it announced.
 HotShotListModel::HotShotListModel(AnnotationModel& annotations, QObject* parent)
     : QAbstractTableModel(parent), annotations_(annotations), rows_(annotations.HotShotRows()) {}
 
