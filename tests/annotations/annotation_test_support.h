@@ -26,10 +26,6 @@ struct AnnotationWindowFields {
     }
 };
 
-inline HotShot shotNamed(const QString& name) {
-    return HotShot{name, 0, 0};
-}
-
 inline void fillHotShots(AnnotationModel& model, AnnotationWindowFields& window, int count) {
     for (int i = 0; i < HotShotCapacity; ++i)
         model.HotShots[std::size_t(i)] = HotShot{QStringLiteral("shot %1").arg(i), i, i + 1000};
@@ -43,8 +39,37 @@ struct CaseName {
     }
 };
 
+inline void PrintTo(const HotShot& shot, std::ostream* os) {
+    *os << "{Name \"" << shot.Name.toStdString() << "\", MarkIn " << shot.MarkIn << ", MarkOut "
+        << shot.MarkOut << '}';
+}
+
+inline void PrintTo(const HotSpot& spot, std::ostream* os) {
+    *os << "{FromTime " << spot.FromTime << ", ToTime " << spot.ToTime << ", PlayFromTime "
+        << spot.PlayFromTime << ", PlayToTime " << spot.PlayToTime << ", Area " << spot.Area.Left << ','
+        << spot.Area.Top << ',' << spot.Area.Right << ',' << spot.Area.Bottom << '}';
+}
+
+inline void PrintTo(const MovieCaption& caption, std::ostream* os) {
+    *os << "{Text \"" << caption.Text.toStdString() << "\", MarkIn " << caption.MarkIn << ", MarkOut "
+        << caption.MarkOut << '}';
+}
+
+namespace {
+// The table cases of the test files live in this unnamed namespace: gtest
+// prints each by its name instead of its bytes.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+} // namespace
+
+} // namespace vistrel
+
+// QString lives in the global namespace, so its printer must too.
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
-
-} // namespace vistrel

@@ -10,6 +10,12 @@ bool inRows(int row, int rows) {
     return row >= 0 && row < rows;
 }
 
+// Views ask about the root index too; that is no fault and earns no warning.
+bool isCell(const QAbstractItemModel& model, const QModelIndex& index) {
+    using Check = QAbstractItemModel::CheckIndexOption;
+    return index.isValid() && model.checkIndex(index, Check::IndexIsValid | Check::ParentIsInvalid);
+}
+
 } // namespace
 
 // A view must see the row count it was last told about until the next signal,
@@ -26,20 +32,19 @@ int HotShotListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant HotShotListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!isCell(*this, index) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return annotations_.HotShotText(index.row());
 }
 
 Qt::ItemFlags HotShotListModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(*this, index))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 bool HotShotListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
+    if (!isCell(*this, index) || role != Qt::EditRole)
         return false;
     return renameRow(index.row(), value.toString());
 }
@@ -110,7 +115,7 @@ int HotSpotListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant HotSpotListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(*this, index))
         return {};
     if (role == Qt::DisplayRole)
         return annotations_.HotSpotCellText(index.row(), index.column());
@@ -135,7 +140,7 @@ QVariant HotSpotListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags HotSpotListModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(*this, index))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
@@ -165,20 +170,19 @@ int MovieCaptionListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant MovieCaptionListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!isCell(*this, index) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return annotations_.MovieCaptionText(index.row());
 }
 
 Qt::ItemFlags MovieCaptionListModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(*this, index))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
 bool MovieCaptionListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
+    if (!isCell(*this, index) || role != Qt::EditRole)
         return false;
     return renameRow(index.row(), value.toString());
 }
