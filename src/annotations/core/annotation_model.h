@@ -81,7 +81,7 @@ public:
     qint32 MovieCaptionRows() const;
 
     QString HotShotText(qint64 index) const;
-    // Each returns whether anything changed.
+    // Each returns false when it ignores the call (an index not valid, an empty text, a full list).
     bool RenameHotShot(qint64 index, const QString& text);
     bool MarkHotShot(qint64 index, HotShotMark mark);
     bool DeleteHotShot(qint64 index);
