@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
@@ -183,6 +184,24 @@ TEST_F(MainFormDropsTest, DraggingOverTheTreeNamesTheEffectOfTheKeysAndClearsThe
     // Nothing happened to the files on the way.
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_TRUE(QDir(other).isEmpty());
+}
+
+TEST_F(MainFormDropsTest, ADragAttemptInTheTreeHoldsItsDiskChangesUntilTheButtonIsReleased) {
+    QWidget* viewport = tree()->viewport();
+    const QPoint from = on(other);
+    auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(form->state().TreeDragActive); // not far enough for a drag
+    send(QEvent::MouseMove, from + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(form->state().TreeDragActive);
+    EXPECT_FALSE(tree()->treeModel()->isWatching());
+    send(QEvent::MouseButtonRelease, from + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(form->state().TreeDragActive);
+    EXPECT_TRUE(tree()->treeModel()->isWatching());
 }
 
 TEST_F(MainFormDropsTest, AFolderOntoItselfOrItsSubFolderAndAFileOntoItsOwnFolderAreRefused) {
