@@ -295,7 +295,8 @@ private:
     void connectContextMenus();
     void setTreeDragActive(bool active);
     void followTreeDragAttempt(QEvent* event);
-    DropEffect dropEffectFor(const DropOffer& offer) const;
+    DropEffect dropEffectFor(const DropOffer& offer);
+    void forgetDropVerdict();
     void dropFiles(const QStringList& sources, const QString& targetFolder, DropEffect effect);
     // Copies, moves or links files into a folder through the copy engine.
     void transferFiles(const QStringList& sources, const QString& targetFolder, DropEffect effect);
@@ -374,6 +375,13 @@ private:
     // The folder the tree's focus last brought to the list.
     QString m_treeFocusFolder;
     QPoint m_treePressPosition;
+    // What the files of the drag under way may do at their last target.
+    struct DropVerdict {
+        QStringList sources;
+        QString targetFolder;
+        bool refused = false;
+        bool sameFileSystem = false;
+    } m_dropVerdict;
     bool m_normalWasMaximized = false; // when normal mode was left
     bool m_snapping = false;
     QPoint m_frameOffset; // the client's corner from the frame's

@@ -48,6 +48,7 @@ void TMainForm::connectDropHandlers() {
     DropHandlers tree;
     tree.dragOver = [this](const DropOffer& offer) { return vetDragOver(offer); };
     tree.dragLeft = [this] {
+        forgetDropVerdict();
         setTreeDragActive(false);
         UpdateStatusBar();
     };
@@ -56,6 +57,7 @@ void TMainForm::connectDropHandlers() {
 
     DropHandlers list;
     list.dragOver = [this](const DropOffer& offer) { return fvetDragOver(offer); };
+    list.dragLeft = [this] { forgetDropVerdict(); };
     list.dropped = [this](const DropOffer& offer, Qt::DropAction action) {
         dropFiles(offer.sources, offer.targetFolder, EffectOf(action));
     };
@@ -70,14 +72,26 @@ void TMainForm::setTreeDragActive(bool active) {
         model->setWatching(!active);
 }
 
-DropEffect TMainForm::dropEffectFor(const DropOffer& offer) const {
+// Every pointer move asks again; the files' places are looked up once per
+// target while the drag lasts, only the keys are read each time.
+DropEffect TMainForm::dropEffectFor(const DropOffer& offer) {
     if (offer.sources.isEmpty() || offer.targetFolder.isEmpty())
         return DropEffect::None;
-    if (TransferRefused(offer.sources, offer.targetFolder))
+    DropVerdict& verdict = m_dropVerdict;
+    if (verdict.targetFolder != offer.targetFolder || verdict.sources != offer.sources) {
+        verdict.sources = offer.sources;
+        verdict.targetFolder = offer.targetFolder;
+        verdict.refused = TransferRefused(offer.sources, offer.targetFolder);
+        verdict.sameFileSystem = !verdict.refused && OnSameFileSystem(offer.sources, offer.targetFolder);
+    }
+    if (verdict.refused)
         return DropEffect::None;
-    const DropEffect wanted =
-        DropEffectFor(offer.modifiers, OnSameFileSystem(offer.sources, offer.targetFolder));
+    const DropEffect wanted = DropEffectFor(offer.modifiers, verdict.sameFileSystem);
     return offer.possibleActions & ActionOf(wanted) ? wanted : DropEffect::None;
+}
+
+void TMainForm::forgetDropVerdict() {
+    m_dropVerdict = {};
 }
 
 Qt::DropAction TMainForm::vetDragOver(const DropOffer& offer) {
@@ -114,6 +128,7 @@ Qt::DropAction TMainForm::fvetDragOver(const DropOffer& offer) {
 // The work happens once the drop has returned to its source, so a long copy
 // never holds the drag's owner.
 void TMainForm::dropFiles(const QStringList& sources, const QString& targetFolder, DropEffect effect) {
+    forgetDropVerdict(); // the files are about to move
     if (sources.isEmpty() || targetFolder.isEmpty() || effect == DropEffect::None)
         return;
     QMetaObject::invokeMethod(

@@ -9,7 +9,6 @@
 #include "settings/ui/settings_form.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QTreeView>
@@ -105,10 +104,6 @@ bool TMainForm::treeHasFocusedNode() const {
     return m_ui.side.vet->currentIndex().isValid();
 }
 
-} // namespace vistrel
-
-namespace vistrel {
-
 void TMainForm::setFoldersShown(bool shown) {
     m_ui.items.TBItem10->setChecked(shown);
     m_ui.side.PanelFolders->setVisible(shown);
@@ -184,8 +179,7 @@ void TMainForm::TBItem6Click() {
 
     SettingsFormOptions options;
     options.trayAvailable = m_env.trayAvailable();
-    // Wayland does not tell a window where it is, so it cannot snap.
-    options.positionsKnown = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    options.positionsKnown = snappingPossible();
     options.help = [] { ShowHelpTopic(QStringLiteral("Using Vistrel\\Settings.htm")); };
 
     Target target(*this);

@@ -54,8 +54,6 @@ void TMainForm::markViewMode() {
     it.TBItem19->setChecked(it.TBItem79->isChecked());
     it.TBItem20->setChecked(it.TBItem80->isChecked());
     it.TBItem21->setChecked(it.TBItem81->isChecked());
-    for (QAction* a : {it.TBItem24, it.TBItem23, it.TBItem22, it.TBItem120, it.TBItem121})
-        a->setChecked(false);
 }
 
 // Steps shared by the three modes; false when the window is in that mode already.

@@ -22,10 +22,11 @@ namespace vistrel {
 
 namespace {
 
-// Files are flushed in batches: one syncfs for many small files instead of a
-// journal commit per fsync (per-file fsync is some 40 times slower than cp
-// for a thousand small pictures). A few files are flushed one by one, which
-// leaves other programs' data on the file system alone.
+// Files that must be on disk before their rename (see commitAll) are flushed
+// in batches: one syncfs for many small files instead of a journal commit per
+// fsync (per-file fsync is some 40 times slower than cp for a thousand small
+// pictures). A few files are flushed one by one, which leaves other
+// programs' data on the file system alone.
 constexpr qint64 BatchBytes = qint64(64) << 20;
 constexpr size_t BatchFiles = 2048;
 constexpr size_t FlushOneByOneUpTo = 8;
