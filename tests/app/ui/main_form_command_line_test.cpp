@@ -114,7 +114,8 @@ TEST_F(MainFormCommandLineTest, AGivenPictureIsShownAlsoWhenLastPicturesAreNotRe
     MainFormEnvironment env = environment();
     env.startPath = ResolveStartPath(at("elsewhere/c.png"), dir.path());
     auto form = showBrowsed(env);
-    for (int i = 0; i < 300 && form->sourceBitmap().Width() != 64; ++i) {
+    // Under the sanitizers on a loaded machine the first load can take seconds.
+    for (int i = 0; i < 1000 && form->sourceBitmap().Width() != 64; ++i) {
         settle(*form);
         QTest::qWait(10);
     }
