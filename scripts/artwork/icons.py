@@ -564,6 +564,42 @@ def bottom(a):
     placement(a, (1, 10, 15, 14, "b"))
 
 
+# -- keyframes and play points of a hot spot ----------------------------------
+
+def diamond(a, colour, dark, cx):
+    a.outlined(colour, dark, lambda L: L.poly([(cx, 3), (cx + 5, 8.5), (cx, 14), (cx - 5, 8.5)]))
+
+
+@icon
+def keyframe_start(a):
+    a.paint(INK, lambda L: L.rect(1, 2, 3, 15))
+    diamond(a, AMBER, AMBER_D, 9.5)
+
+
+@icon
+def keyframe_end(a):
+    diamond(a, AMBER, AMBER_D, 6.5)
+    a.paint(INK, lambda L: L.rect(13, 2, 15, 15))
+
+
+@icon
+def play_point_start(a):
+    a.paint(INK, lambda L: L.rect(1, 2, 3, 15))
+    a.outlined(GREEN, GREEN_D, lambda L: L.poly([(5, 3), (14.5, 8.5), (5, 14)]))
+
+
+@icon
+def play_point_stop(a):
+    a.outlined(RED, RED_D, lambda L: L.rrect(2, 3.5, 11.5, 13.5, 1))
+    a.paint(INK, lambda L: L.rect(13, 2, 15, 15))
+
+
+@icon
+def hot_shot(a):
+    a.outlined(PAPER, INK, lambda L: L.rect(1, 3, 15, 14))
+    a.paint(TEAL, lambda L: (L.rect(3, 5, 6, 12), L.rect(7, 5, 10, 12), L.rect(11, 5, 13, 12)))
+
+
 def render(name):
     a = Art(16, 16, ss=8)
     ICONS[name](a)

@@ -103,6 +103,12 @@ void HotShotListModel::resetRows() {
     endResetModel();
 }
 
+void HotShotListModel::showRows(int rows) {
+    beginResetModel();
+    rows_ = qMax(0, rows);
+    endResetModel();
+}
+
 HotSpotListModel::HotSpotListModel(AnnotationModel& annotations, QObject* parent)
     : QAbstractTableModel(parent), annotations_(annotations), rows_(annotations.HotSpotRows()) {}
 
@@ -155,6 +161,12 @@ void HotSpotListModel::clearAll() {
 void HotSpotListModel::resetRows() {
     beginResetModel();
     rows_ = annotations_.HotSpotRows();
+    endResetModel();
+}
+
+void HotSpotListModel::showRows(int rows) {
+    beginResetModel();
+    rows_ = qMax(0, rows);
     endResetModel();
 }
 
@@ -218,6 +230,12 @@ void MovieCaptionListModel::clearAll() {
 void MovieCaptionListModel::resetRows() {
     beginResetModel();
     rows_ = annotations_.MovieCaptionRows();
+    endResetModel();
+}
+
+void MovieCaptionListModel::showRows(int rows) {
+    beginResetModel();
+    rows_ = qMax(0, rows);
     endResetModel();
 }
 

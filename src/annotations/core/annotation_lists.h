@@ -12,6 +12,7 @@ namespace vistrel {
 // and changes the lists only through AnnotationModel, signalling the rows it
 // inserts, removes or moves so that a view's selection can follow them.
 // After a count is changed by other means, resetRows() brings the view back in step.
+// showRows() gives a list its design rows, shown empty past the count until the next reset.
 
 class HotShotListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     bool moveDown(int row);
     bool deleteRow(int row);
     void resetRows();
+    void showRows(int rows);
 
 private:
     AnnotationModel& annotations_;
@@ -55,6 +57,7 @@ public:
 
     void clearAll();
     void resetRows();
+    void showRows(int rows);
 
 private:
     AnnotationModel& annotations_;
@@ -76,6 +79,7 @@ public:
     bool renameRow(int row, const QString& text);
     void clearAll();
     void resetRows();
+    void showRows(int rows);
 
 private:
     AnnotationModel& annotations_;

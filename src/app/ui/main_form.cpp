@@ -35,7 +35,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace vistrel {
 
@@ -66,6 +66,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     if (QFontDatabase::families().contains(QStringLiteral("Verdana")))
         setFont(QFont(QStringLiteral("Verdana"), 8));
     setMinimumSize(220, 350);
+    // Hot spots follow the pointer over the window's own area.
+    setMouseTracking(true);
     move(199, 103);
     resize(741, 573);
 
@@ -87,6 +89,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectViewModeHandlers();
     connectContextMenus();
     connectSettingsHandlers();
+    createAnnotationLists();
+    connectAnnotationHandlers();
     createTrayIcon();
     FormCreate();
 }
@@ -281,6 +285,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (m_ui.side.fvet && (watched == m_ui.side.fvet->viewport() || watched == m_ui.side.fvet))
         followFileListRightButton(event);
+    if (watched == m_ui.movie.RzPanel5 && event->type() == QEvent::Resize)
+        RzPanel5Resize();
     // Panel sizes are followed only once first show has applied the stored ones.
     if (event->type() == QEvent::Resize && m_panelSizesApplied) {
         auto* widget = static_cast<QWidget*>(watched);
@@ -364,31 +370,32 @@ void TMainForm::TBItem43Click() {
     showMinimized();
 }
 
+// A checkable item has already flipped its own mark when it triggers;
+// handlers invert the mark themselves, so give them the mark as it was.
+void TMainForm::connectItems(std::initializer_list<QAction*> items, void (TMainForm::*handler)()) {
+    for (QAction* a : items) {
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            if (a->isCheckable())
+                a->setChecked(!a->isChecked());
+            (this->*handler)();
+        });
+    }
+}
+
 void TMainForm::connectHandlers() {
-    // A checkable item has already flipped its own mark when it triggers;
-    // handlers invert the mark themselves, so give them the mark as it was.
-    auto on = [this](std::initializer_list<QAction*> items, void (TMainForm::*handler)()) {
-        for (QAction* a : items) {
-            connect(a, &QAction::triggered, this, [this, a, handler] {
-                if (a->isCheckable())
-                    a->setChecked(!a->isChecked());
-                (this->*handler)();
-            });
-        }
-    };
     const MainFormItems& it = m_ui.items;
-    on({it.TBItem1, it.TBItem70, it.TBItem93}, &TMainForm::TBItem1Click);
-    on({it.TBItem10, it.TBItem68}, &TMainForm::TBItem10Click);
-    on({it.TBItem30, it.TBItem89}, &TMainForm::TBItem30Click);
-    on({it.TBItem7}, &TMainForm::TBItem7Click);
-    on({it.TBItem9}, &TMainForm::TBItem9Click);
-    on({it.TBItem45, it.TBItem44}, &TMainForm::TBItem45Click);
-    on({it.TBItem90}, &TMainForm::TBItem90Click);
-    on({it.TBItem43}, &TMainForm::TBItem43Click);
-    on({it.TBItem132, it.TBItem135}, &TMainForm::TBItem132Click);
-    on({it.TBItem125, it.TBItem134}, &TMainForm::TBItem125Click);
-    on({it.TBItem183}, &TMainForm::TBItem141Click);
-    on({it.TBItem184}, &TMainForm::TBItem184Click);
+    connectItems({it.TBItem1, it.TBItem70, it.TBItem93}, &TMainForm::TBItem1Click);
+    connectItems({it.TBItem10, it.TBItem68}, &TMainForm::TBItem10Click);
+    connectItems({it.TBItem30, it.TBItem89}, &TMainForm::TBItem30Click);
+    connectItems({it.TBItem7}, &TMainForm::TBItem7Click);
+    connectItems({it.TBItem9}, &TMainForm::TBItem9Click);
+    connectItems({it.TBItem45, it.TBItem44}, &TMainForm::TBItem45Click);
+    connectItems({it.TBItem90}, &TMainForm::TBItem90Click);
+    connectItems({it.TBItem43}, &TMainForm::TBItem43Click);
+    connectItems({it.TBItem132, it.TBItem135}, &TMainForm::TBItem132Click);
+    connectItems({it.TBItem125, it.TBItem134}, &TMainForm::TBItem125Click);
+    connectItems({it.TBItem183}, &TMainForm::TBItem141Click);
+    connectItems({it.TBItem184}, &TMainForm::TBItem184Click);
 }
 
 } // namespace vistrel

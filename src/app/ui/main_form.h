@@ -1,7 +1,9 @@
 #pragma once
 
+#include "annotations/core/annotation_model.h"
 #include "app/core/command_line.h"
 #include "app/core/main_window_state.h"
+#include "app/core/media_bar.h"
 #include "app/core/tick_clock.h"
 #include "app/ui/main_form_parts.h"
 #include "formats/common/orientation.h"
@@ -18,6 +20,8 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
+class QButtonGroup;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -30,6 +34,9 @@ class QTreeView;
 namespace vistrel {
 
 class DriveSpaceSource;
+class HotShotListModel;
+class HotSpotListModel;
+class MovieCaptionListModel;
 class FileListView;
 class FolderPasswordPrompt;
 class HourglassGuard;
@@ -81,6 +88,8 @@ public:
     QMenu* menu(const QString& name) const;
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QTimer* mediaTimer() const { return m_mediaTimer; }
+    // The hot shots, hot spots and movie captions the lists show.
+    AnnotationModel& annotations() const { return *m_annotations; }
     HeaderBar* headerBar(const QString& name) const;
     QLabel* statusPanel(int index) const; // 0, 1, 2 from the left
     FileListView* fileList() const { return m_ui.side.fvet; }
@@ -235,6 +244,30 @@ public slots:
     void TBItem104Click(QAction* sender);
     void TBItem39Click(QAction* sender);
 
+    // Movie annotations (main_form_annotations.cpp)
+    void TBItem142Click(); // rename hot shot
+    void TBItem138Click(); // mark in
+    void TBItem139Click(); // mark out
+    void TBItem148Click(); // move up
+    void TBItem149Click(); // move down
+    void TBItem140Click(); // delete hot shot
+    void TBItem144Click(); // show or hide the hot shots
+    void TBItem189Click(); // hot shots on the left
+    void TBItem188Click(); // on the right
+    void TBItem187Click(); // on the top
+    void TBItem186Click(); // on the bottom
+    void TBItem170Click(); // clear all hot spots
+    void TBItem159Click(); // show or hide the hot spots
+    void TBItem171Click(); // hot spots on screen
+    void TBItem165Click(); // add a caption
+    void TBItem168Click(); // clear all captions
+    void TBItem164Click(); // show movie captions
+    // The hot spot under the pointer, at client coordinates.
+    void FormMouseMove(int x, int y);
+
+    // The media bar (main_form_movie.cpp)
+    void RzPanel5Resize();
+
     // Commands of this release that do nothing: batch processing, text on
     // the picture, scripts and folder protection from the menu.
     void TBItem132Click() {}
@@ -249,6 +282,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     // Creation and first show
@@ -265,6 +299,14 @@ private:
     QWidget* buildSidePanel();
     QWidget* buildPicturePanel();
     QWidget* buildMoviePanel();
+    QWidget* buildHotSpotPanel(QWidget* parent);
+    QWidget* buildMediaBar(QWidget* parent);
+    void placeTransportButtons();
+    void createAnnotationLists();
+    void connectAnnotationHandlers();
+    void placeClipList(ClipListSide side);
+    // Connects items to a handler that sets a checkable item's mark itself.
+    void connectItems(std::initializer_list<QAction*> items, void (TMainForm::*handler)());
     void buildStatusBar();
     void Splitter1Paint(QSplitterHandle* bar, QPainter& painter);
     void Splitter3Paint(QSplitterHandle* bar, QPainter& painter);
@@ -360,6 +402,14 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     QTimer* m_mediaTimer = nullptr;
     int m_tabIndex = 0;
+
+    // The movie panel
+    std::unique_ptr<AnnotationModel> m_annotations;
+    HotShotListModel* m_hotShotRows = nullptr;
+    HotSpotListModel* m_hotSpotRows = nullptr;
+    MovieCaptionListModel* m_captionRows = nullptr;
+    QBoxLayout* m_movieBody = nullptr; // the picture area and the hot shot list
+    QButtonGroup* m_transportGroup = nullptr;
 
     // The viewer
     Bitmap32 m_sourceBitmap; // Src's bitmap

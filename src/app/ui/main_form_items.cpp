@@ -93,7 +93,7 @@ void TMainForm::createItems() {
     // Hidden from the start.
     for (QAction* a : {it.TBItem39, it.TBItem42, it.TBItem184, it.TBItem144, it.TBItem159, it.TBItem164,
                        it.TBItem171, it.TBItem8, it.TBItem24, it.TBItem23, it.TBItem22, it.TBItem70,
-                       it.TBItem120, it.TBItem121, it.TBItem182})
+                       it.TBItem120, it.TBItem121, it.TBItem182, it.TBItem157})
         a->setVisible(false);
 
     // Zoom presets; the tag is the percentage.
@@ -218,6 +218,20 @@ void TMainForm::buildPopupMenus() {
               {it.TBItem85, it.TBItem87, it.TBItem86, separator, it.TBItem88, separator, it.TBItem95});
     m_ui.menus.TBPopupMenu5 = popup(QStringLiteral("TBPopupMenu5"),
                                     {it.TBItemCopyFile, it.TBItemMoveFile, separator, it.TBItemCancelDrop});
+    // The annotation lists' menus.
+    m_ui.menus.TBPopupMenu6 = popup(QStringLiteral("TBPopupMenu6"),
+                                    {it.TBItem143, it.TBItem150, separator, it.TBItem137, it.TBItem142,
+                                     separator, it.TBItem138, it.TBItem139, separator, it.TBItem148,
+                                     it.TBItem149, separator, it.TBItem140, separator, it.TBItem141});
+    m_ui.menus.TBPopupMenu7 =
+        popup(QStringLiteral("TBPopupMenu7"),
+              {it.TBItem155, it.TBItem157, separator, it.TBItem161, it.TBItem162, it.TBItem175, it.TBItem176,
+               separator, it.TBItem158, it.TBItem160, it.TBItem173, it.TBItem174, separator, it.TBItem170,
+               it.TBItem156, separator, it.TBItem172});
+    m_ui.menus.TBPopupMenu8 =
+        popup(QStringLiteral("TBPopupMenu8"),
+              {it.TBItem165, it.TBItem166, it.TBItem177, separator, it.TBItem178, it.TBItem179, it.TBItem180,
+               it.TBItem181, separator, it.TBItem169, separator, it.TBItem167, it.TBItem168});
     m_ui.menus.TBPopupMenu1 =
         popup(QStringLiteral("TBPopupMenu1"), {it.TBItem90, it.TBItem43, separator, it.TBItem91, it.TBItem94,
                                                it.TBItem92, separator, it.TBItem93});

@@ -4,11 +4,13 @@
 
 #include "app/ui/grip_splitter.h"
 #include "app/ui/header_bar.h"
+#include "app/ui/mm_button.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
 #include "viewer/ui/picture_view.h"
 
 #include <QAction>
+#include <QLCDNumber>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,7 +22,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <type_traits>
 
@@ -174,6 +176,48 @@ const ItemDesign itemDesigns[] = {
     ITEM(TBItemCopyFile, "Copy file", "", ""),
     ITEM(TBItemMoveFile, "Move file", "", ""),
     ITEM(TBItemCancelDrop, "Cancel", "", ""),
+    // Hot shot list
+    ITEM(TBItem143, "Play hot shot", "", "play"),
+    ITEM(TBItem150, "Go to start of hot shot", "", ""),
+    ITEM(TBItem137, "Add a new hot shot", "", ""),
+    ITEM(TBItem142, "Rename hot shot", "", ""),
+    ITEM(TBItem138, "Set mark In point", "", ""),
+    ITEM(TBItem139, "Set mark Out point", "", ""),
+    ITEM(TBItem148, "Move up", "", ""),
+    ITEM(TBItem149, "Move down", "", ""),
+    ITEM(TBItem140, "Delete hot shot", "", ""),
+    ITEM(TBItem141, "Save script", "", "save-script"),
+    ITEM(TBItem153, "Close", "Hide the hot shots", "close"),
+    ITEM(TBItem189, "Display on the left", "", "left"),
+    ITEM(TBItem188, "Display on the right", "", "right"),
+    ITEM(TBItem187, "Display on the top", "", "top"),
+    ITEM(TBItem186, "Display on the bottom", "", "bottom"),
+    // Hot spot list
+    ITEM(TBItem155, "Add a new hot spot", "", ""),
+    ITEM(TBItem157, "Edit hot spot properties", "", ""),
+    ITEM(TBItem161, "Set Start keyframe", "", "keyframe-start"),
+    ITEM(TBItem162, "Set End keyframe", "", "keyframe-end"),
+    ITEM(TBItem175, "Go to start keyframe", "", ""),
+    ITEM(TBItem176, "Go to end keyframe", "", ""),
+    ITEM(TBItem158, "Set media start play point", "", "play-point-start"),
+    ITEM(TBItem160, "Set media end play point", "", "play-point-stop"),
+    ITEM(TBItem173, "Go to start play point", "", ""),
+    ITEM(TBItem174, "Go to end play point", "", ""),
+    ITEM(TBItem170, "Clear all hot spots", "", ""),
+    ITEM(TBItem156, "Delete hot spot", "", ""),
+    ITEM(TBItem172, "Save script", "", "save-script"),
+    ITEM(TBItem154, "Close", "Hide the hot shots", "close"),
+    // Movie caption list
+    ITEM(TBItem165, "Add a caption", "", ""),
+    ITEM(TBItem166, "Rename caption", "", ""),
+    ITEM(TBItem177, "Change font color", "", ""),
+    ITEM(TBItem178, "Set mark in", "", ""),
+    ITEM(TBItem179, "Set mark out", "", ""),
+    ITEM(TBItem180, "Go to mark in point", "", ""),
+    ITEM(TBItem181, "Go to mark out point", "", ""),
+    ITEM(TBItem169, "Save script", "", "save-script"),
+    ITEM(TBItem167, "Delete caption", "", ""),
+    ITEM(TBItem168, "Clear all captions", "", ""),
 };
 
 #undef ITEM
@@ -213,6 +257,9 @@ const PartName partNames[] = {
     PART(menus, TBPopupMenu3),
     PART(menus, TBPopupMenu4),
     PART(menus, TBPopupMenu5),
+    PART(menus, TBPopupMenu6),
+    PART(menus, TBPopupMenu7),
+    PART(menus, TBPopupMenu8),
     // Menu bar, main toolbar, client area
     PART(top, PanelMenuBar),
     PART(top, TBToolbar1),
@@ -262,7 +309,20 @@ const PartName partNames[] = {
     PART(movie, ImageMovieSplash),
     PART(movie, PanelHotSpots),
     PART(movie, RzPanel18),
+    PART(movie, TBToolbar10),
     PART(movie, RzPanel19),
+    PART(movie, MMButton3),
+    PART(movie, MMButton4),
+    PART(movie, MMButton1),
+    PART(movie, MMButton2),
+    PART(movie, MMButton7),
+    PART(movie, MMButton8),
+    PART(movie, MMButton5),
+    PART(movie, MMButton6),
+    PART(movie, MMButton9),
+    PART(movie, MMButton10),
+    PART(movie, MMButton11),
+    PART(movie, MMButton12),
     PART(movie, vsthotspots),
     PART(movie, RzPanel12),
     PART(movie, vstmoviecaps),
@@ -285,6 +345,10 @@ const PartName partNames[] = {
     PART(movie, VolumeBar),
     PART(movie, Label6),
     PART(movie, RzPanel7),
+    PART(movie, RzLEDDisplay2),
+    PART(movie, RzLEDDisplay1),
+    PART(movie, VrNum1),
+    PART(movie, VrNum2),
     PART(movie, VideoPositionSlider),
     // Status bar
     PART(status, sb),

@@ -11,6 +11,7 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QLCDNumber;
 class QMenu;
 class QMenuBar;
 class QMetaObject;
@@ -23,7 +24,7 @@ class QStatusBar;
 class QTabBar;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace vistrel {
 
@@ -31,6 +32,7 @@ class FileListView;
 class FolderTreeView;
 class GripSplitter;
 class HeaderBar;
+class MMButton;
 class PictureView;
 
 // One action per menu item or toolbar button; several may run one command.
@@ -178,6 +180,48 @@ struct MainFormItems {
     QAction* TBItemCopyFile = nullptr;
     QAction* TBItemMoveFile = nullptr;
     QAction* TBItemCancelDrop = nullptr;
+    // Hot shot list: its pop-up menu and its header's buttons
+    QAction* TBItem143 = nullptr;
+    QAction* TBItem150 = nullptr;
+    QAction* TBItem137 = nullptr;
+    QAction* TBItem142 = nullptr;
+    QAction* TBItem138 = nullptr;
+    QAction* TBItem139 = nullptr;
+    QAction* TBItem148 = nullptr;
+    QAction* TBItem149 = nullptr;
+    QAction* TBItem140 = nullptr;
+    QAction* TBItem141 = nullptr;
+    QAction* TBItem153 = nullptr;
+    QAction* TBItem189 = nullptr;
+    QAction* TBItem188 = nullptr;
+    QAction* TBItem187 = nullptr;
+    QAction* TBItem186 = nullptr;
+    // Hot spot list: its pop-up menu and its header's button
+    QAction* TBItem155 = nullptr;
+    QAction* TBItem157 = nullptr;
+    QAction* TBItem161 = nullptr;
+    QAction* TBItem162 = nullptr;
+    QAction* TBItem175 = nullptr;
+    QAction* TBItem176 = nullptr;
+    QAction* TBItem158 = nullptr;
+    QAction* TBItem160 = nullptr;
+    QAction* TBItem173 = nullptr;
+    QAction* TBItem174 = nullptr;
+    QAction* TBItem170 = nullptr;
+    QAction* TBItem156 = nullptr;
+    QAction* TBItem172 = nullptr;
+    QAction* TBItem154 = nullptr;
+    // Movie caption list: its pop-up menu
+    QAction* TBItem165 = nullptr;
+    QAction* TBItem166 = nullptr;
+    QAction* TBItem177 = nullptr;
+    QAction* TBItem178 = nullptr;
+    QAction* TBItem179 = nullptr;
+    QAction* TBItem180 = nullptr;
+    QAction* TBItem181 = nullptr;
+    QAction* TBItem169 = nullptr;
+    QAction* TBItem167 = nullptr;
+    QAction* TBItem168 = nullptr;
 };
 
 struct MainFormMenus {
@@ -197,6 +241,9 @@ struct MainFormMenus {
     QMenu* TBPopupMenu3 = nullptr;        // file list
     QMenu* TBPopupMenu4 = nullptr;        // folder tree
     QMenu* TBPopupMenu5 = nullptr;        // a drop of files
+    QMenu* TBPopupMenu6 = nullptr;        // hot shots
+    QMenu* TBPopupMenu7 = nullptr;        // hot spots
+    QMenu* TBPopupMenu8 = nullptr;        // movie captions
 };
 
 // The menu bar, the main toolbar and the client area around the panels.
@@ -255,29 +302,46 @@ struct MoviePanelControls {
     QLabel* ImageMovieSplash = nullptr;
     QFrame* PanelHotSpots = nullptr;
     HeaderBar* RzPanel18 = nullptr;
-    QFrame* RzPanel19 = nullptr;
-    QTreeWidget* vsthotspots = nullptr;
+    QToolBar* TBToolbar10 = nullptr;
+    QFrame* RzPanel19 = nullptr; // rectangle and keyframe buttons
+    MMButton* MMButton3 = nullptr;
+    MMButton* MMButton4 = nullptr;
+    MMButton* MMButton1 = nullptr;
+    MMButton* MMButton2 = nullptr;
+    MMButton* MMButton7 = nullptr;
+    MMButton* MMButton8 = nullptr;
+    MMButton* MMButton5 = nullptr;
+    MMButton* MMButton6 = nullptr;
+    MMButton* MMButton9 = nullptr;
+    MMButton* MMButton10 = nullptr;
+    MMButton* MMButton11 = nullptr;
+    MMButton* MMButton12 = nullptr;
+    QTreeView* vsthotspots = nullptr;
     HeaderBar* RzPanel12 = nullptr;
-    QTreeWidget* vstmoviecaps = nullptr;
+    QTreeView* vstmoviecaps = nullptr;
     QFrame* PanelClipList = nullptr;
     HeaderBar* RzPanel17 = nullptr;
     QToolBar* TBToolbar9 = nullptr;
-    QTreeWidget* vstclips = nullptr;
+    QTreeView* vstclips = nullptr;
     QFrame* RzPanel20 = nullptr;
     QFrame* RzPanel5 = nullptr; // the media bar
     QFrame* RzPanel8 = nullptr;
-    QToolButton* MMButtonRewind = nullptr;
-    QToolButton* MMButtonForward = nullptr;
-    QToolButton* MMButtonPlay = nullptr;
-    QToolButton* MMButtonPause = nullptr;
-    QToolButton* MMButtonStop = nullptr;
-    QToolButton* MMButtonFrameBack = nullptr;
-    QToolButton* MMButtonFrameForward = nullptr;
-    QToolButton* MMButtonLoop = nullptr;
+    MMButton* MMButtonRewind = nullptr;
+    MMButton* MMButtonForward = nullptr;
+    MMButton* MMButtonPlay = nullptr;
+    MMButton* MMButtonPause = nullptr;
+    MMButton* MMButtonStop = nullptr;
+    MMButton* MMButtonFrameBack = nullptr;
+    MMButton* MMButtonFrameForward = nullptr;
+    MMButton* MMButtonLoop = nullptr;
     QLabel* Label5 = nullptr;
     QSlider* VolumeBar = nullptr;
     QLabel* Label6 = nullptr;
-    QFrame* RzPanel7 = nullptr;
+    QFrame* RzPanel7 = nullptr;          // the displays
+    QLCDNumber* RzLEDDisplay2 = nullptr; // position clock
+    QLCDNumber* RzLEDDisplay1 = nullptr; // length clock
+    QLCDNumber* VrNum1 = nullptr;        // position number
+    QLCDNumber* VrNum2 = nullptr;        // length number
     QSlider* VideoPositionSlider = nullptr;
 };
 

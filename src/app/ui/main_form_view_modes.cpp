@@ -115,6 +115,7 @@ void TMainForm::TBItem79Click() {
         return;
     const MainFormItems& it = m_ui.items;
     m_ui.movie.RzPanel7->hide();
+    placeTransportButtons();
     m_ui.picture.PanelNotes->hide();
     m_ui.picture.Splitter4->hide();
     m_ui.top.PanelMenuBar->show();
@@ -146,6 +147,7 @@ void TMainForm::TBItem80Click() {
         return;
     const MainFormItems& it = m_ui.items;
     m_ui.movie.RzPanel7->show();
+    placeTransportButtons();
     m_ui.top.PanelMainToolbar->setVisible(it.TBItem7->isChecked());
     m_ui.top.PanelMenuBar->show();
     m_ui.top.PictureArea->show();
@@ -174,6 +176,7 @@ void TMainForm::TBItem81Click() {
         return;
     const MainFormItems& it = m_ui.items;
     m_ui.movie.RzPanel7->show();
+    placeTransportButtons();
     m_ui.top.PanelMenuBar->hide();
     m_ui.top.PanelMainToolbar->hide();
     m_ui.top.PictureArea->show();

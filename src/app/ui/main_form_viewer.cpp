@@ -215,6 +215,7 @@ void TMainForm::ShowMediaFile(const QString& path) {
     if (!QFileInfo::exists(path) || !checkFolderPassword(path))
         return;
     if (kind == MediaKindImage) {
+        m_ui.items.TBItem136->setEnabled(false);
         if (!ClearViewer(false))
             return;
         m_state.CurrentViewFileName = path;
