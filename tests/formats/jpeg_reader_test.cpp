@@ -1,6 +1,7 @@
 // The JPEG reader against libjpeg-turbo's own TurboJPEG output and Qt's
 // reader, on real files and on fixtures made here; damaged and cut files.
 #include "formats/common/decode_error.h"
+#include "formats/common/large_buffer.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/writers/jpeg_writer.h"
 #include "registry_test_support.h"
@@ -293,6 +294,135 @@ INSTANTIATE_TEST_SUITE_P(Samples, JpegBroken, ::testing::ValuesIn(kBroken),
                          [](const ::testing::TestParamInfo<BrokenSample>& p) {
                              return "File" + std::to_string(p.index);
                          });
+
+// Big pictures are decoded into huge-page memory, which may be the mapping of
+// the picture freed just before with its pixels still in it: the decode must
+// land there and overwrite every pixel. The stale colour is in no fixture.
+constexpr int kLargeWidth = 1100; // 4.4 MB of pixels: above the huge-page threshold
+constexpr int kLargeHeight = 1000;
+
+// Frees a large picture filled with a stale colour; its memory is kept for
+// the next picture of about its size. Returns where that memory is.
+const uchar* LeaveStalePixels(int width, int height) {
+    LargeBuffer::ReleaseKeptMapping();
+    QImage stale = AllocateLargeImage(width, height);
+    if (stale.isNull())
+        return nullptr;
+    stale.fill(0x12345678u);
+    return stale.constBits();
+}
+
+QByteArray TurboEncodeLarge(int subsampling, int flags) {
+    const QImage source = TestPattern(kLargeWidth, kLargeHeight);
+    if (subsampling == TJSAMP_GRAY) {
+        const QImage grey = source.convertToFormat(QImage::Format_Grayscale8);
+        return TurboEncode(grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()), TJPF_GRAY,
+                           TJSAMP_GRAY, 90);
+    }
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    QByteArray result;
+    if (tjCompress2(handle, source.constBits(), source.width(), int(source.bytesPerLine()), source.height(),
+                    TJPF_BGRA, &out, &size, subsampling, 90, flags) == 0)
+        result = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    tjFree(out);
+    tjDestroy(handle);
+    return result;
+}
+
+struct LargeFixture {
+    const char* name;
+    int subsampling;
+    int flags;
+};
+
+const LargeFixture kLargeFixtures[] = {
+    {"Ycc444", TJSAMP_444, 0},
+    {"Ycc422", TJSAMP_422, 0},
+    {"Ycc420", TJSAMP_420, 0},
+    {"Greyscale", TJSAMP_GRAY, 0},
+    {"Progressive420", TJSAMP_420, TJFLAG_PROGRESSIVE},
+};
+
+class JpegLargePicture : public ::testing::TestWithParam<LargeFixture> {};
+
+TEST_P(JpegLargePicture, LandsInTheReusedMappingWithEveryPixelWritten) {
+    const QByteArray jpeg = TurboEncodeLarge(GetParam().subsampling, GetParam().flags);
+    ASSERT_FALSE(jpeg.isEmpty());
+    for (const JpegSpeed speed : {JpegSpeed::Accurate, JpegSpeed::Fast}) {
+        const bool fast = speed == JpegSpeed::Fast;
+        const QImage reference = TurboDecode(jpeg, fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0);
+        ASSERT_FALSE(reference.isNull());
+        const uchar* stale = LeaveStalePixels(kLargeWidth, kLargeHeight);
+        ASSERT_NE(stale, nullptr);
+        const QImage image = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, speed);
+        EXPECT_EQ(image.constBits(), stale) << "not in the huge-page mapping; fast " << fast;
+        ASSERT_EQ(image.size(), reference.size());
+        EXPECT_EQ(MaxChannelDifference(image, reference), 0) << "fast " << fast;
+    }
+    LargeBuffer::ReleaseKeptMapping();
+}
+
+// A cut or damaged big file gives its error and leaves the memory sound: the
+// next picture still decodes into it, whole.
+TEST_P(JpegLargePicture, ACutOrDamagedFileGivesItsErrorAndTheNextDecodeIsWhole) {
+    const QByteArray jpeg = TurboEncodeLarge(GetParam().subsampling, GetParam().flags);
+    ASSERT_FALSE(jpeg.isEmpty());
+    // A Huffman table with three codes of one bit: its length still adds up,
+    // so the header reads, and the decode refuses it once the picture exists.
+    const qsizetype dht = jpeg.indexOf("\xFF\xC4");
+    ASSERT_GT(dht, 0);
+    QByteArray damaged = jpeg;
+    const qsizetype counts = dht + 5; // after marker, length, class and id
+    int moved = 0;
+    for (qsizetype i = counts + 15; i > counts && moved < 3; --i) {
+        const int take = qMin(3 - moved, int(uchar(damaged[i])));
+        damaged[i] = char(uchar(damaged[i]) - take);
+        moved += take;
+    }
+    ASSERT_EQ(moved, 3);
+    damaged[counts] = char(uchar(damaged[counts]) + 3);
+    const struct {
+        QByteArray bytes;
+        DecodeCause cause;
+    } cases[] = {
+        {jpeg.left(jpeg.size() / 10), DecodeCause::Truncated},
+        {jpeg.left(jpeg.size() / 2), DecodeCause::Truncated},
+        {jpeg.left(jpeg.size() - 100), DecodeCause::Truncated},
+        {damaged, DecodeCause::BadData},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(LeaveStalePixels(kLargeWidth, kLargeHeight), nullptr);
+        EXPECT_EQ(CauseOf(c.bytes), c.cause) << c.bytes.size() << " bytes";
+    }
+    const QImage whole = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    EXPECT_EQ(MaxChannelDifference(whole, TurboDecode(jpeg, 0)), 0);
+    LargeBuffer::ReleaseKeptMapping();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegLargePicture, ::testing::ValuesIn(kLargeFixtures),
+                         [](const ::testing::TestParamInfo<LargeFixture>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// A real file big enough for the huge-page path (Adobe YCCK, 1824x1024).
+TEST(JpegReader, ALargeRealFileDecodedOverStaleMemoryMatchesQtsReader) {
+    const QString path = SamplePath(QStringLiteral("jpeg/read-error1024.jpg"));
+    VISTREL_REQUIRE_SAMPLE(path);
+    const QByteArray jpeg = ReadAll(path);
+    QImageReader reader(path, "jpeg");
+    const QImage qt = reader.read();
+    if (qt.isNull())
+        GTEST_SKIP() << "Qt's JPEG reader is not available";
+    const uchar* stale = LeaveStalePixels(qt.width(), qt.height());
+    ASSERT_NE(stale, nullptr);
+    const QImage ours = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    EXPECT_EQ(ours.constBits(), stale);
+    ASSERT_EQ(ours.size(), qt.size());
+    EXPECT_LE(MaxChannelDifference(ours, qt), 1);
+    LargeBuffer::ReleaseKeptMapping();
+}
 
 // The size comes from the frame header; the pixel limit refuses it before
 // anything of that size is allocated.

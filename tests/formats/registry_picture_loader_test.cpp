@@ -1,6 +1,7 @@
 // The loader by extension: Windows bitmaps and icons through Qt's readers,
 // metafiles and decoders still to come, errors.
 #include "formats/common/decode_error.h"
+#include "formats/common/large_buffer.h"
 #include "formats/registry/format_list.h"
 #include "formats/registry/format_registry.h"
 #include "formats/registry/picture_loader.h"
@@ -144,6 +145,94 @@ TEST_F(LoaderTest, PixelsAnRleStreamSkipsTakeColourIndexZero) {
             EXPECT_EQ(image.pixel(x, 0), qRgb(255, 0, 0)) << x;
     }
 }
+
+// Big bitmaps are read into huge-page memory, which may be the mapping of the
+// picture freed just before with its pixels still in it. Qt's own reading
+// (gaps cleared to index 0) is the reference; the stale colour shows nowhere.
+constexpr int kLargeWidth = 1100; // 4.4 MB as ARGB32: above the huge-page threshold
+constexpr int kLargeHeight = 1000;
+
+QByteArray SavedBitmap(const QImage& image) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "BMP") ? buffer.data() : QByteArray();
+}
+
+// 8 bits, RLE8, a grey palette: row y is index y % 256, every third row
+// ending at half its width (the rest is never written).
+QByteArray LargeRle8Bitmap() {
+    QByteArray pixels;
+    for (int y = 0; y < kLargeHeight; ++y) {
+        for (int left = y % 3 == 0 ? kLargeWidth / 2 : kLargeWidth; left > 0; left -= 255)
+            pixels += char(qMin(left, 255)), pixels += char(y % 256);
+        pixels += QByteArray("\x00\x00", 2); // end of line
+    }
+    pixels += QByteArray("\x00\x01", 2); // end of bitmap
+    const quint32 offset = 14 + 40 + 256 * 4;
+    QByteArray bmp =
+        QByteArray("BM") + LittleEndian({{offset + quint32(pixels.size()), 4}, {0, 4}, {offset, 4}});
+    bmp += LittleEndian({{40, 4},
+                         {kLargeWidth, 4},
+                         {kLargeHeight, 4},
+                         {1, 2},
+                         {8, 2},
+                         {1, 4},
+                         {quint32(pixels.size()), 4},
+                         {2835, 4},
+                         {2835, 4},
+                         {256, 4},
+                         {0, 4}});
+    for (quint32 i = 0; i < 256; ++i)
+        bmp += LittleEndian({{i | (i << 8) | (i << 16), 4}});
+    return bmp + pixels;
+}
+
+struct LargeBitmap {
+    const char* name;
+    QByteArray (*make)();
+};
+
+const LargeBitmap kLargeBitmaps[] = {
+    {"Rgb24", [] { return SavedBitmap(test::TestPattern(kLargeWidth, kLargeHeight)); }},
+    {"Indexed8",
+     [] {
+         return SavedBitmap(
+             test::TestPattern(kLargeWidth, kLargeHeight).convertToFormat(QImage::Format_Indexed8));
+     }},
+    {"Rle8WithGaps", &LargeRle8Bitmap},
+    {"Rgb24CutInHalf",
+     [] {
+         const QByteArray whole = SavedBitmap(test::TestPattern(kLargeWidth, kLargeHeight));
+         return whole.left(whole.size() / 2);
+     }},
+};
+
+class LargeBitmapTest : public LoaderTest, public ::testing::WithParamInterface<LargeBitmap> {};
+
+TEST_P(LargeBitmapTest, LandsInTheReusedMappingWithEveryPixelWritten) {
+    const QString path = dir.filePath(QStringLiteral("large.bmp"));
+    ASSERT_TRUE(WriteAll(path, GetParam().make()));
+    const QImage reference = QtReference(path, "bmp");
+    ASSERT_EQ(reference.size(), QSize(kLargeWidth, kLargeHeight));
+    LargeBuffer::ReleaseKeptMapping();
+    const uchar* staleBits = nullptr;
+    {
+        QImage stale = AllocateLargeImage(kLargeWidth, kLargeHeight);
+        ASSERT_FALSE(stale.isNull());
+        stale.fill(0x12345678u);
+        staleBits = stale.constBits();
+    }
+    const QImage image = ReadBitmapFile(path);
+    EXPECT_EQ(image.constBits(), staleBits) << "not in the huge-page mapping";
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_TRUE(image == reference);
+    LargeBuffer::ReleaseKeptMapping();
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LargeBitmapTest, ::testing::ValuesIn(kLargeBitmaps),
+                         [](const ::testing::TestParamInfo<LargeBitmap>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(LoaderTest, AClipboardDumpReads) {
     const QString path = SamplePath(QStringLiteral("bmp/clipboard.dib"));

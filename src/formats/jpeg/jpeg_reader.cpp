@@ -1,6 +1,7 @@
 #include "formats/jpeg/jpeg_reader.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/large_buffer.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/jpeg/exif_orientation.h"
 
@@ -230,7 +231,8 @@ QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progres
     const qint64 width = s.cinfo.output_width;
     const qint64 height = s.cinfo.output_height;
     CheckPictureSize(kFormat, width, height);
-    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    // Fresh 4 KiB pages would cost more to fault in than the decode itself.
+    QImage image = AllocateLargeImage(int(width), int(height), QImage::Format_ARGB32);
     if (image.isNull())
         throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(kFormat, width, height));
 

@@ -1,6 +1,7 @@
 #include "formats/registry/qt_readers.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/large_buffer.h"
 #include "formats/common/picture_file.h"
 #include "formats/common/pixel_limits.h"
 
@@ -65,16 +66,32 @@ QByteArray WithFileHeader(const QByteArray& data) {
 }
 
 // Whether a bitmap's pixels may leave gaps that Qt does not write: run-length
-// data with deltas and early ends (and any compression but the plain ones).
+// data with deltas and early ends (and any compression but the plain ones),
+// and plain rows that the file ends before.
 bool BitmapMayLeaveGaps(QIODevice& device) {
     const QByteArray head = device.peek(34);
     if (head.size() < 34 || !head.startsWith("BM"))
         return true;
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
-    if (U32le(p + 14) < 40)
-        return false; // an OS/2 core header has no compression field
-    const uint32_t compression = U32le(p + 30);
-    return compression != 0 && compression != 3 && compression != 6;
+    const uint32_t offset = U32le(p + 10);
+    qint64 width = 0, height = 0, bitCount = 0;
+    if (U32le(p + 14) < 40) { // an OS/2 core header has no compression field
+        width = p[18] | (p[19] << 8);
+        height = p[20] | (p[21] << 8);
+        bitCount = p[24] | (p[25] << 8);
+    } else {
+        const uint32_t compression = U32le(p + 30);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return true;
+        width = qint32(U32le(p + 18));
+        height = qAbs(qint64(qint32(U32le(p + 22))));
+        bitCount = p[28] | (p[29] << 8);
+    }
+    const qint64 rowBytes = (qAbs(width) * bitCount + 31) / 32 * 4;
+    qint64 pixelBytes = 0;
+    if (__builtin_mul_overflow(rowBytes, height, &pixelBytes))
+        return true; // far past the pixel limit: refused before any pixel is read
+    return device.size() - qint64(offset) < pixelBytes;
 }
 
 QImage ReadWithQt(QIODevice& device, const char* qtFormat, const QString& name, bool clearFirst) {
@@ -86,17 +103,18 @@ QImage ReadWithQt(QIODevice& device, const char* qtFormat, const QString& name, 
         throw DecodeError(DecodeCause::BadHeader, InvalidFormatMessage(name));
     // A top-down bitmap reports a negative height.
     CheckPictureSize(name, size.width(), qAbs(size.height()));
+    // Qt reads into a picture of its size and format when it is given one, so
+    // a big bitmap lands in huge-page memory rather than fresh small pages.
     // Qt's RLE reading leaves the pixels that deltas and early ends skip as
-    // they were; a cleared picture of the size and format Qt will use makes
-    // them index 0 instead of leftover memory.
+    // they were, and so does a plain bitmap cut short; clearing makes them
+    // index 0 instead of leftover memory (a reused mapping still holds the
+    // picture before).
     QImage image;
-    if (clearFirst) {
-        const QImage::Format format = reader.imageFormat();
-        if (format != QImage::Format_Invalid)
-            image = QImage(size.width(), qAbs(size.height()), format);
-        if (!image.isNull())
-            image.fill(0);
-    }
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Invalid)
+        image = AllocateLargeImage(size.width(), qAbs(size.height()), format);
+    if (clearFirst && !image.isNull())
+        image.fill(0);
     if (!reader.read(&image))
         image = QImage();
     if (image.isNull())
@@ -119,7 +137,29 @@ QImage ToArgb32(QImage image) {
         }
         return image;
     }
-    return image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() || qint64(image.width()) * 4 * image.height() < qint64(LargeBuffer::HugePageThreshold))
+        return image.convertToFormat(QImage::Format_ARGB32);
+    // Qt would convert into fresh small pages: a band of rows at a time into
+    // huge-page memory instead.
+    QImage target = AllocateLargeImage(image.width(), image.height(), QImage::Format_ARGB32);
+    if (target.isNull())
+        return image.convertToFormat(QImage::Format_ARGB32);
+    constexpr qsizetype BandBytes = qsizetype(1) << 20;
+    const int bandRows = int(qMax<qsizetype>(1, BandBytes / target.bytesPerLine()));
+    const QList<QRgb> colours = image.colorTable();
+    const std::size_t rowBytes = std::size_t(image.width()) * 4;
+    for (int y0 = 0; y0 < image.height(); y0 += bandRows) {
+        const int rows = qMin(bandRows, image.height() - y0);
+        QImage band(image.constScanLine(y0), image.width(), rows, image.bytesPerLine(), image.format());
+        if (!colours.isEmpty())
+            band.setColorTable(colours);
+        const QImage converted = band.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(target.scanLine(y0 + y), converted.constScanLine(y), rowBytes);
+    }
+    target.setDotsPerMeterX(image.dotsPerMeterX());
+    target.setDotsPerMeterY(image.dotsPerMeterY());
+    return target;
 }
 
 void RequireReadableFile(const QString& path) {
