@@ -1,10 +1,16 @@
-// JPEG decoding: our reader (accurate and fast settings) against TurboJPEG's
-// tjDecompress2 to BGRA on the same file in the same run. Lossless copies
-// turned a quarter counter-clockwise against jpegtran run as the user runs it
-// (target: at most 1.1 times jpegtran) and against tjTransform called here.
+// JPEG decoding: the program's full decode (JpegReader, accurate and fast
+// settings) against TurboJPEG's tjDecompress2 with the same settings, both
+// timed in alternation in the same run. The reference writes into a huge-page
+// buffer it has already touched; ours allocates its picture each time, as the
+// program does (the mapping freed by the picture before is reused). Targets:
+// at most 1.10 times the reference for 24 MP, 1.05 for 1920x1080.
+// Lossless copies turned a quarter counter-clockwise against jpegtran run as
+// the user runs it (target: at most 1.1 times jpegtran) and against
+// tjTransform called here.
+#include "decoder_bench_compare.h"
+#include "formats/common/large_buffer.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/writers/jpeg_lossless.h"
-#include "formats/writers/jpeg_writer.h"
 #include "formats_bench_fixtures.h"
 #include "process_timer.h"
 
@@ -13,65 +19,104 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <map>
 
 namespace vistrel::formats::bench {
 namespace {
 
-const QByteArray& JpegOfSize(int width, int height) {
+// An Exif block as a camera writes it (orientation 1, upright), so that our
+// reader also looks for the orientation as it does on real photographs.
+QByteArray ExifApp1() {
+    // "Exif\0\0", a little-endian TIFF header with IFD0 at 8, and one entry:
+    // Orientation (0x0112), SHORT, count 1, value 1; no next IFD.
+    static const char ifd[] = "Exif\0\0"
+                              "II\x2A\0\x08\0\0\0"
+                              "\x01\0"
+                              "\x12\x01\x03\0\x01\0\0\0\x01\0\0\0"
+                              "\0\0\0\0";
+    const int size = int(sizeof ifd) - 1;
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = size + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment.append(ifd, size);
+    return segment;
+}
+
+// Camera-like: 24 MP at quality 92 with 4:2:2 chroma and an Exif block; the
+// 1920x1080 one at quality 90 with 4:2:0, as phones and the web have it.
+const QByteArray& CameraLikeJpeg(int width, int height) {
     static std::map<std::pair<int, int>, QByteArray> files;
     QByteArray& jpeg = files[{width, height}];
-    if (jpeg.isEmpty())
-        jpeg = EncodeJpeg(PhotoLike(width, height), 90, false);
+    if (!jpeg.isEmpty())
+        return jpeg;
+    const bool camera = width * height > 4'000'000;
+    const QImage picture = PhotoLike(width, height);
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(handle, picture.constBits(), width, int(picture.bytesPerLine()), height, TJPF_BGRA, &out,
+                    &size, camera ? TJSAMP_422 : TJSAMP_420, camera ? 92 : 90, 0) == 0) {
+        jpeg = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+        if (camera)
+            jpeg.insert(2, ExifApp1()); // right after the start of image
+    }
+    tjFree(out);
+    tjDestroy(handle);
     return jpeg;
 }
 
-void SetCounters(benchmark::State& state, int width, int height) {
+// Arguments: width, height, fast (1) or accurate (0).
+void BM_JpegDecode(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const bool fast = state.range(2) != 0;
+    const QByteArray& jpeg = CameraLikeJpeg(width, height);
+    const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+    if (jpeg.isEmpty()) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    JpegFastSettings::setEnabled(fast);
+    // The settings our reader uses: ISLOW DCT and fancy upsampling, or the
+    // IFAST DCT without fancy upsampling.
+    const int flags = fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0;
+    LargeBuffer target(std::size_t(width) * 4 * std::size_t(height));
+    std::memset(target.data(), 0, target.size()); // warm: every page faulted in
+    tjhandle handle = tjInitDecompress();
+    const std::string name = std::string("jpeg ") + (fast ? "fast " : "accurate ") + std::to_string(width) +
+                             "x" + std::to_string(height);
+    vistrel::bench::CompareInProcess(
+        state, name, width * height > 4'000'000 ? 1.10 : 1.05, "JpegReader / tjDecompress2 into huge pages",
+        [&] {
+            JpegReader reader;
+            const QImage image = reader.decode(data, jpeg.size());
+            benchmark::DoNotOptimize(image.constBits());
+            return image.width() == width && image.height() == height;
+        },
+        [&] {
+            const int result = tjDecompress2(handle, data, jpeg.size(), target.data(), width, width * 4,
+                                             height, TJPF_BGRA, flags);
+            benchmark::DoNotOptimize(target.data());
+            return result == 0;
+        });
+    tjDestroy(handle);
+    JpegFastSettings::setEnabled(false);
     state.counters["Mpx/s"] =
         benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_OurJpeg(benchmark::State& state) {
-    const int width = int(state.range(0)), height = int(state.range(1));
-    const bool fast = state.range(2) != 0;
-    const QByteArray& jpeg = JpegOfSize(width, height);
-    for (auto _ : state) {
-        QImage image = DecodeJpeg(reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), {},
-                                  fast ? JpegSpeed::Fast : JpegSpeed::Accurate);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    SetCounters(state, width, height);
-}
-
-void BM_TurboJpeg(benchmark::State& state) {
-    const int width = int(state.range(0)), height = int(state.range(1));
-    const int flags = state.range(2) != 0 ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0;
-    const QByteArray& jpeg = JpegOfSize(width, height);
-    tjhandle handle = tjInitDecompress();
-    for (auto _ : state) {
-        // A fresh picture each time, as our reader allocates one.
-        QImage image(width, height, QImage::Format_ARGB32);
-        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), image.bits(),
-                      width, int(image.bytesPerLine()), height, TJPF_BGRA, flags);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    tjDestroy(handle);
-    SetCounters(state, width, height);
-}
-
-// Arguments: width, height, fast (1) or accurate (0).
-BENCHMARK(BM_OurJpeg)
+BENCHMARK(BM_JpegDecode)
     ->Args({6000, 4000, 0})
     ->Args({6000, 4000, 1})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JpegDecode)
     ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TurboJpeg)
-    ->Args({6000, 4000, 0})
-    ->Args({6000, 4000, 1})
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 24 megapixels, quality 90, 4:2:0, written by TurboJPEG to a file.
 const QString& TurnFixture() {
@@ -158,4 +203,6 @@ BENCHMARK(BM_TjTransformRotate270)->Unit(benchmark::kMillisecond)->UseRealTime()
 } // namespace
 } // namespace vistrel::formats::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return vistrel::bench::RunWithRatioSummary(argc, argv);
+}
