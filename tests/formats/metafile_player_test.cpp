@@ -4,6 +4,7 @@
 #include "metafile_builder.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/large_buffer.h"
 #include "formats/metafile/metafile_player.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,34 @@ TEST(WmfPlayer, TheDrawingIsScaledDownToThePixelLimit) {
     ASSERT_EQ(image.size(), QSize(100, 100));
     EXPECT_EQ(At(image, 75, 75), Red);
     EXPECT_EQ(At(image, 25, 25), White);
+}
+
+// A big drawing is made in huge-page memory, which may be the mapping of the
+// picture freed just before, its pixels still there: the white start and the
+// drawing must cover all of them.
+TEST(WmfPlayer, ABigDrawingLandsInTheReusedMappingAndCoversIt) {
+    constexpr int W = 1100, H = 1000; // 4.4 MB: above the huge-page threshold
+    const QRect red(100, 100, 500, 400);
+    WmfBuilder wmf = RedNoOutline(QRect(0, 0, W, H));
+    wmf.box(0x041B, red.left(), red.top(), red.right() + 1, red.bottom() + 1);
+    LargeBuffer::ReleaseKeptMapping();
+    const uchar* staleBits = nullptr;
+    {
+        QImage stale = AllocateLargeImage(W, H);
+        ASSERT_FALSE(stale.isNull());
+        stale.fill(0x12345678u);
+        staleBits = stale.constBits();
+    }
+    const QImage image = Play(wmf.bytes());
+    ASSERT_EQ(image.size(), QSize(W, H));
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(image.constBits(), staleBits) << "not in the huge-page mapping";
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            wrong += image.pixel(x, y) != (red.contains(x, y) ? Red : White);
+    EXPECT_EQ(wrong, 0);
+    LargeBuffer::ReleaseKeptMapping();
 }
 
 // EMF: the reference device has 96 dots per inch and the frame is one inch.

@@ -1,6 +1,7 @@
 #include "formats/metafile/metafile_player.h"
 
 #include "formats/common/decode_error.h"
+#include "formats/common/large_buffer.h"
 #include "formats/common/picture_file.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/metafile/metafile_internal.h"
@@ -32,7 +33,7 @@ QSize CappedSize(double width, double height, qint64 pixelLimit, double& scale) 
 
 QImage WhitePicture(QSize size, const QString& format) {
     // Premultiplied while drawing: the painter's fast path and raster operations.
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = AllocateLargeImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(format, size.width(), size.height()));
     image.fill(Qt::white);
@@ -56,7 +57,18 @@ QImage ReadWindowsMetafile(const uchar* data, qint64 size, qint64 pixelLimit, co
         pixelLimit = MaxPicturePixels;
     QImage image = metafile::LooksLikeEmf(data, size) ? metafile::PlayEmf(data, size, pixelLimit, formatName)
                                                       : metafile::PlayWmf(data, size, pixelLimit, formatName);
-    return image.convertToFormat(QImage::Format_ARGB32);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image.convertToFormat(QImage::Format_ARGB32);
+    // Qt's conversion would copy into fresh small pages; the premultiplication
+    // is undone where the picture was drawn instead.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0, width = image.width(); x < width; ++x)
+            row[x] = qUnpremultiply(row[x]);
+    }
+    if (!image.reinterpretAsFormat(QImage::Format_ARGB32))
+        return image.convertToFormat(QImage::Format_ARGB32);
+    return image;
 }
 
 QImage RenderWindowsMetafile(const uchar* data, qint64 size, qint64 pixelLimit) {

@@ -3,11 +3,10 @@
 #include "formats/common/byte_reader.h"
 #include "formats/common/decode_error.h"
 #include "formats/common/large_buffer.h"
+#include "formats/common/orientation.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/common/progress.h"
 #include "formats/registry/content_probes.h"
-
-#include <QTransform>
 
 #include <array>
 #include <cstring>
@@ -124,10 +123,13 @@ QImage TPCDGraphic::decode(const uchar* data, qint64 size) {
     progress.finish();
     if (pack.orientation == 0)
         return image;
-    // QTransform turns clockwise for positive angles on screen.
-    QImage upright = image.transformed(QTransform().rotate(-90.0 * pack.orientation));
-    if (upright.format() != QImage::Format_ARGB32)
-        upright = upright.convertToFormat(QImage::Format_ARGB32);
+    // Quarter turns anticlockwise, as Exif orientations: the turn goes
+    // through the same memory as every other picture's.
+    static constexpr Orientation Turns[] = {Orientation::TopLeft, Orientation::LeftBottom,
+                                            Orientation::BottomRight, Orientation::RightTop};
+    QImage upright = ApplyOrientation(image, Turns[pack.orientation & 3]);
+    if (upright.isNull())
+        throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(format, height, width));
     return upright;
 }
 
