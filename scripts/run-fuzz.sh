@@ -2,7 +2,8 @@
 # Builds the fuzz preset (clang, libFuzzer, ASan+UBSan) and runs each fuzz
 # target for a given time or number of runs, seeded from the shared samples.
 #
-#   scripts/run-fuzz.sh [--time SECONDS | --runs N] [--max-len BYTES] [--jobs N] [--build DIR] [target...]
+#   scripts/run-fuzz.sh [--time SECONDS | --runs N] [--max-len BYTES] [--timeout SECONDS] [--jobs N]
+#                       [--build DIR] [target...]
 #
 # Targets: fuzz_png fuzz_tiff fuzz_gif fuzz_targa fuzz_pcx fuzz_ppm fuzz_sgi fuzz_psd
 # fuzz_rla fuzz_autodesk fuzz_cut fuzz_pcd fuzz_eps fuzz_psp fuzz_metafile fuzz_probe (default:
@@ -18,6 +19,9 @@ build="$root/build-fuzz"
 time_limit=60
 runs=""
 max_len=""
+# A unit slower than this is reported as a hang; raise it for runs at low
+# priority beside builds, where a unit may wait seconds for the processor.
+unit_timeout=10
 jobs=1
 targets=()
 
@@ -26,9 +30,10 @@ while [ $# -gt 0 ]; do
     --time) time_limit="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --max-len) max_len="$2"; shift 2 ;;
+    --timeout) unit_timeout="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -87,7 +92,7 @@ for target in "${targets[@]}"; do
   for dir in $(seeds_for "$target"); do
     [ -d "$dir" ] && seed_dirs+=("$dir")
   done
-  options=(-rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1)
+  options=(-rss_limit_mb=2048 -malloc_limit_mb=256 -timeout="$unit_timeout" -artifact_prefix="$artifacts" -print_final_stats=1)
   dict="$(dict_for "$target")"
   [ -n "$dict" ] && options+=(-dict="$dict")
   if [ -n "$runs" ]; then
