@@ -406,6 +406,116 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegLargePicture, ::testing::ValuesIn(kLargeF
                              return std::string(p.param.name);
                          });
 
+// TurboJPEG's decode at 1/reduction of the size: asked for the scaled size,
+// it picks that scaling factor.
+QImage TurboDecodeReduced(const QByteArray& jpeg, int reduction, int flags) {
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    QImage image;
+    if (tjDecompressHeader3(handle, Bytes(jpeg), jpeg.size(), &width, &height, &subsampling, &colourspace) ==
+            0 ||
+        tjGetErrorCode(handle) == TJERR_WARNING) {
+        const tjscalingfactor factor{1, reduction};
+        const int w = TJSCALED(width, factor), h = TJSCALED(height, factor);
+        image = QImage(w, h, QImage::Format_ARGB32);
+        if (tjDecompress2(handle, Bytes(jpeg), jpeg.size(), image.bits(), w, int(image.bytesPerLine()), h,
+                          TJPF_BGRA, flags) != 0 &&
+            tjGetErrorCode(handle) != TJERR_WARNING)
+            image = QImage();
+    }
+    tjDestroy(handle);
+    return image;
+}
+
+TEST_P(JpegLargePicture, ReducedDecodesMatchTurboJpegsScaledDecodes) {
+    const QByteArray jpeg = TurboEncodeLarge(GetParam().subsampling, GetParam().flags);
+    ASSERT_FALSE(jpeg.isEmpty());
+    for (const int reduction : {2, 4, 8}) {
+        for (const JpegSpeed speed : {JpegSpeed::Accurate, JpegSpeed::Fast}) {
+            const bool fast = speed == JpegSpeed::Fast;
+            const QImage reference =
+                TurboDecodeReduced(jpeg, reduction, fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0);
+            ASSERT_FALSE(reference.isNull());
+            const QImage ours = DecodeJpegReduced(Bytes(jpeg), jpeg.size(), reduction, speed);
+            ASSERT_EQ(ours.size(), QSize((kLargeWidth + reduction - 1) / reduction,
+                                         (kLargeHeight + reduction - 1) / reduction));
+            EXPECT_EQ(ours.format(), QImage::Format_ARGB32);
+            EXPECT_EQ(MaxChannelDifference(ours, reference), 0) << "1/" << reduction << " fast " << fast;
+        }
+    }
+}
+
+TEST_P(JpegLargePicture, AReducedDecodeOfACutFileIsAStreamReadError) {
+    const QByteArray jpeg = TurboEncodeLarge(GetParam().subsampling, GetParam().flags);
+    ASSERT_FALSE(jpeg.isEmpty());
+    for (const qsizetype length : {qsizetype(100), jpeg.size() / 2, jpeg.size() - 100}) {
+        try {
+            DecodeJpegReduced(Bytes(jpeg), length, 8);
+            ADD_FAILURE() << "a cut to " << length << " bytes decoded";
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(e.cause(), DecodeCause::Truncated) << length;
+        }
+    }
+}
+
+TEST_P(JpegSample, ReducedDecodesMatchTurboJpegsScaledDecodes) {
+    const QString path = SamplePath(QString::fromLatin1(GetParam()));
+    VISTREL_REQUIRE_SAMPLE(path);
+    const QByteArray jpeg = ReadAll(path);
+    for (const int reduction : {2, 4, 8}) {
+        const QImage reference = TurboDecodeReduced(jpeg, reduction, 0);
+        ASSERT_FALSE(reference.isNull());
+        const QImage ours = DecodeJpegReduced(Bytes(jpeg), jpeg.size(), reduction, JpegSpeed::Accurate);
+        ASSERT_EQ(ours.size(), reference.size()) << "1/" << reduction;
+        EXPECT_EQ(MaxChannelDifference(ours, reference), 0) << "1/" << reduction;
+    }
+}
+
+TEST(JpegReader, AReducedDecodeStillRefusesAFrameAboveThePixelLimit) {
+    QByteArray jpeg = EncodeJpeg(TestPattern(16, 16), 80, false);
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    jpeg[sof + 5] = char(0xEA); // 60000 x 60000: an eighth is within the limit, the whole is not
+    jpeg[sof + 6] = char(0x60);
+    jpeg[sof + 7] = char(0xEA);
+    jpeg[sof + 8] = char(0x60);
+    try {
+        DecodeJpegReduced(Bytes(jpeg), jpeg.size(), 8);
+        FAIL() << "decoded";
+    } catch (const DecodeError& e) {
+        EXPECT_EQ(e.cause(), DecodeCause::TooLarge);
+    }
+}
+
+struct ReductionCase {
+    int width;
+    int height;
+    double scale;
+    int reduction;
+};
+
+void PrintTo(const ReductionCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " at " << c.scale;
+}
+
+class JpegReduction : public ::testing::TestWithParam<ReductionCase> {};
+
+TEST_P(JpegReduction, IsTheLargestThatStillCoversTheShownSize) {
+    const ReductionCase c = GetParam();
+    EXPECT_EQ(JpegReductionFor(c.width, c.height, c.scale), c.reduction);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JpegReduction,
+    ::testing::Values(ReductionCase{6000, 4000, 1920.0 / 6000, 2}, // fitted on a wide screen
+                      ReductionCase{6000, 4000, 0.25, 4}, ReductionCase{6000, 4000, 0.125, 8},
+                      ReductionCase{6000, 4000, 0.126, 4},
+                      ReductionCase{6000, 4000, 0.05, 8}, // never below an eighth
+                      ReductionCase{1920, 1080, 1.0, 1}, ReductionCase{1920, 1080, 0.51, 1},
+                      ReductionCase{1920, 1080, 0.5, 2},
+                      ReductionCase{1001, 1001, 0.5, 2}, // 501 rows cover 500.5
+                      ReductionCase{7, 7, 0.125, 8}, ReductionCase{4000, 6000, 2.0, 1}));
+
 // A real file big enough for the huge-page path (Adobe YCCK, 1824x1024).
 TEST(JpegReader, ALargeRealFileDecodedOverStaleMemoryMatchesQtsReader) {
     const QString path = SamplePath(QStringLiteral("jpeg/read-error1024.jpg"));

@@ -99,7 +99,7 @@ constexpr J_COLOR_SPACE kArgb32Space = JCS_EXT_ARGB;
 
 // libjpeg may jump back into this frame: no object with a destructor lives
 // here, and nothing read after the jump is a local changed before it.
-bool ReadHeader(Session& s, const uchar* data, unsigned long size, bool fast) {
+bool ReadHeader(Session& s, const uchar* data, unsigned long size, bool fast, int reduction) {
     if (setjmp(s.err.jump))
         return false;
     s.created = true;
@@ -120,6 +120,8 @@ bool ReadHeader(Session& s, const uchar* data, unsigned long size, bool fast) {
         s.cinfo.do_fancy_upsampling = FALSE;
         s.cinfo.do_block_smoothing = FALSE;
     }
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = unsigned(reduction);
     jpeg_calc_output_dimensions(&s.cinfo);
     return true;
 }
@@ -216,21 +218,24 @@ bool JpegFastSettings::enabled() {
     return g_fastSettings.load(std::memory_order_relaxed);
 }
 
-QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress, JpegSpeed speed) {
+namespace {
+
+QImage Decode(const uchar* data, qint64 size, const ProgressHandler& progress, JpegSpeed speed,
+              int reduction) {
     if (!data || size <= 0)
         throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
     const bool fast =
         speed == JpegSpeed::Fast || (speed == JpegSpeed::FollowSwitch && JpegFastSettings::enabled());
 
     Session s;
-    if (!ReadHeader(s, data, static_cast<unsigned long>(size), fast))
+    if (!ReadHeader(s, data, static_cast<unsigned long>(size), fast, reduction))
         ThrowLibraryError(s, true);
     if (s.err.endOfFile) // the data ended inside the header
         throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
 
+    CheckPictureSize(kFormat, s.cinfo.image_width, s.cinfo.image_height);
     const qint64 width = s.cinfo.output_width;
     const qint64 height = s.cinfo.output_height;
-    CheckPictureSize(kFormat, width, height);
     // Fresh 4 KiB pages would cost more to fault in than the decode itself.
     QImage image = AllocateLargeImage(int(width), int(height), QImage::Format_ARGB32);
     if (image.isNull())
@@ -247,6 +252,29 @@ QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progres
     if (s.err.endOfFile && (s.err.dataMissing || !ProgressiveComplete(s.cinfo)))
         throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
     return image;
+}
+
+} // namespace
+
+QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress, JpegSpeed speed) {
+    return Decode(data, size, progress, speed, 1);
+}
+
+QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction, JpegSpeed speed) {
+    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+        reduction = 1;
+    return Decode(data, size, {}, speed, reduction);
+}
+
+int JpegReductionFor(int width, int height, double scale) {
+    for (int reduction = 8; reduction > 1; reduction /= 2) {
+        // libjpeg rounds the reduced sides up
+        const double reducedWidth = (width + reduction - 1) / reduction;
+        const double reducedHeight = (height + reduction - 1) / reduction;
+        if (reducedWidth >= width * scale && reducedHeight >= height * scale)
+            return reduction;
+    }
+    return 1;
 }
 
 QImage JpegReader::decode(const uchar* data, qint64 size) {

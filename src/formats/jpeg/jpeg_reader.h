@@ -28,6 +28,18 @@ enum class JpegSpeed { FollowSwitch, Fast, Accurate };
 QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progress = {},
                   JpegSpeed speed = JpegSpeed::FollowSwitch);
 
+// The same picture at 1/reduction of its size (1, 2, 4 or 8; sides rounded
+// up), made by libjpeg's DCT scaling: every coefficient is still read, but
+// the inverse DCT and the colour conversion work on the smaller picture. The
+// pixel limit applies to the full size. Throws as DecodeJpeg.
+QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction,
+                         JpegSpeed speed = JpegSpeed::FollowSwitch);
+
+// The largest reduction (8, 4, 2, else 1) whose picture still covers a
+// width x height picture shown at this scale, so that showing it reduced
+// never magnifies it.
+int JpegReductionFor(int width, int height, double scale);
+
 // Reads a JPEG file (mapped where possible) with JpegReader: upright.
 QImage LoadJpegFile(const QString& path, const ProgressHandler& progress = {},
                     Orientation* applied = nullptr);
