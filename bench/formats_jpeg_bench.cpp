@@ -118,6 +118,47 @@ BENCHMARK(BM_JpegDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The preview of a fitted picture: our decode at 1/reduction of the size
+// (DCT scaling) against one full decode by tjDecompress2 into huge pages.
+// For information: the budget (first fitted paint at most 0.75 times a full
+// decode) also counts the paint.
+void BM_JpegReducedDecode(benchmark::State& state) {
+    const int width = 6000, height = 4000;
+    const int reduction = int(state.range(0));
+    const QByteArray& jpeg = CameraLikeJpeg(width, height);
+    const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+    if (jpeg.isEmpty()) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    const int flags = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE; // the settings the program shows pictures with
+    LargeBuffer target(std::size_t(width) * 4 * std::size_t(height));
+    std::memset(target.data(), 0, target.size());
+    tjhandle handle = tjInitDecompress();
+    vistrel::bench::CompareInProcess(
+        state, "jpeg fast 6000x4000 at 1/" + std::to_string(reduction), 0,
+        "reduced decode / full tjDecompress2 into huge pages",
+        [&] {
+            const QImage image = DecodeJpegReduced(data, jpeg.size(), reduction, JpegSpeed::Fast);
+            benchmark::DoNotOptimize(image.constBits());
+            return image.width() == (width + reduction - 1) / reduction;
+        },
+        [&] {
+            const int result = tjDecompress2(handle, data, jpeg.size(), target.data(), width, width * 4,
+                                             height, TJPF_BGRA, flags);
+            benchmark::DoNotOptimize(target.data());
+            return result == 0;
+        });
+    tjDestroy(handle);
+}
+BENCHMARK(BM_JpegReducedDecode)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // 24 megapixels, quality 90, 4:2:0, written by TurboJPEG to a file.
 const QString& TurnFixture() {
     static const QString path = [] {
