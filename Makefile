@@ -5,6 +5,8 @@ PREFIX ?= /usr/local
 # Release builds for installing and packaging, apart from the benchmark build.
 INSTALL_BUILD ?= build-install
 DEB_BUILD ?= build-deb
+# An optimized build of the program alone, for `make run`.
+RUN_BUILD ?= build-run
 
 .PHONY: run test deps build build-asan fuzz-brief bench artwork install deb clean
 
@@ -19,8 +21,12 @@ build-asan: deps
 	cmake --preset asan-ubsan
 	cmake --build --preset asan-ubsan -j $(JOBS)
 
-run: build
-	./build/bin/vistrel
+# The program and its manual only, optimized with debug information; no tests.
+run: deps
+	cmake --preset release -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVISTREL_BUILD_TESTS=OFF -DVISTREL_BUILD_BENCH=OFF
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target vistrel vistrel_help
+	./$(RUN_BUILD)/bin/vistrel
 
 test: build build-asan
 	ctest --preset dev --no-tests=error -j $(JOBS)
@@ -58,4 +64,4 @@ deb: deps
 	@ls $(DEB_BUILD)/vistrel_*.deb
 
 clean:
-	rm -rf build build-asan build-release build-fuzz build-install build-deb
+	rm -rf build build-asan build-release build-fuzz build-install build-deb build-run
