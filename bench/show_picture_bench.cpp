@@ -1,11 +1,12 @@
 // Showing a picture in the main window, as the user does it: from the file
 // list's focus change to the view's first paint of the picture. Beside it,
-// a plain TurboJPEG decode of the same file (read from disk, into a fresh
-// 32-bit picture), so the overhead of the whole path can be read off.
+// a plain TurboJPEG decode of the same file (read from disk, into warm
+// huge-page memory), so the overhead of the whole path can be read off.
 #include "app/ui/main_form.h"
 #include "app/ui/screen_metrics.h"
 #include "bench_main_window.h"
 #include "browser/ui/file_list_view.h"
+#include "formats/common/large_buffer.h"
 #include "formats/registry/format_registry.h"
 #include "formats/writers/jpeg_writer.h"
 #include "formats_bench_fixtures.h"
@@ -22,6 +23,7 @@
 #include <turbojpeg.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace vistrel::bench {
 namespace {
@@ -123,18 +125,26 @@ void BM_ShowPictureAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowPictureAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Huge-page memory for a reference decode, every page already faulted in,
+// as the viewer's own pictures mostly land in the mapping freed last.
+formats::LargeBuffer WarmPictureMemory(int width, int height) {
+    formats::LargeBuffer memory(std::size_t(width) * 4 * std::size_t(height));
+    std::memset(memory.data(), 0, memory.size());
+    return memory;
+}
+
 void BM_PlainTurboJpegFromDisk(benchmark::State& state) {
     MakeFixtures();
     tjhandle handle = tjInitDecompress();
     const int flags = state.range(0) ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0;
+    formats::LargeBuffer target = WarmPictureMemory(6000, 4000);
     for (auto _ : state) {
         QFile file(FixturePath(QStringLiteral("pictures/big.jpg")));
         file.open(QIODevice::ReadOnly);
         const QByteArray jpeg = file.readAll();
-        QImage image(6000, 4000, QImage::Format_ARGB32);
-        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), image.bits(),
-                      6000, int(image.bytesPerLine()), 4000, TJPF_BGRA, flags);
-        benchmark::DoNotOptimize(image.constBits());
+        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), target.data(),
+                      6000, 6000 * 4, 4000, TJPF_BGRA, flags);
+        benchmark::DoNotOptimize(target.data());
     }
     tjDestroy(handle);
     state.SetLabel(state.range(0) ? "fast settings, as the viewer uses" : "accurate settings");
@@ -175,17 +185,16 @@ BENCHMARK(BM_PageDownThroughHdPhotos)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_PlainTurboJpegHdFromDisk(benchmark::State& state) {
     MakeFixtures();
     tjhandle handle = tjInitDecompress();
+    formats::LargeBuffer target = WarmPictureMemory(1920 + SeriesLength, 1080);
     int index = 0;
     for (auto _ : state) {
         QFile file(SeriesPath(index));
         file.open(QIODevice::ReadOnly);
         const QByteArray jpeg = file.readAll();
         const int width = 1920 + index;
-        QImage image(width, 1080, QImage::Format_ARGB32);
-        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), image.bits(),
-                      width, int(image.bytesPerLine()), 1080, TJPF_BGRA,
-                      TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
-        benchmark::DoNotOptimize(image.constBits());
+        tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), target.data(),
+                      width, width * 4, 1080, TJPF_BGRA, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
+        benchmark::DoNotOptimize(target.data());
         index = (index + 1) % SeriesLength;
     }
     tjDestroy(handle);
