@@ -21,6 +21,8 @@ packages=(
   imagemagick fonts-dejavu-core python3-pil
   # reference reader of RLA samples in the format tests
   graphicsmagick
+  # independent WebVTT reader for the movie annotation tests
+  python3-webvtt
   # installing and packaging: checks of the menu entry and the software-centre
   # file, the MIME database they name, the Debian package tools, opening files
   desktop-file-utils appstream shared-mime-info dpkg-dev file xdg-utils
