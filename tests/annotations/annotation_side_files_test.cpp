@@ -269,6 +269,45 @@ TEST_F(SideFilesTest, AFileThatAppearedSinceTheReadIsMovedAsideNotReplaced) {
     EXPECT_EQ(ReadMovieAnnotations(movie).hotSpots, QList<HotSpot>({HotSpot{}}));
 }
 
+TEST_F(SideFilesTest, AFileChangedOrReplacedSinceTheReadIsMovedAsideNotReplaced) {
+    KeptSideFiles kept;
+    ASSERT_TRUE(save({HotShot{QStringLiteral("a"), 1, 2}}, {HotSpot{}},
+                     {MovieCaption{QStringLiteral("b"), 0, 10000}}, kept)
+                    .ok());
+    KeptSideFiles reread = ReadMovieAnnotations(movie).kept;
+    // Another program adds a cue in place, and replaces the chapters by a new file of the same size.
+    const QByteArray theirCaptions = FileBytes(files.captions) + "\n00:00:05.000 --> 00:00:06.000\ntheirs\n";
+    {
+        QFile file(files.captions);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_TRUE(file.write("\n00:00:05.000 --> 00:00:06.000\ntheirs\n"));
+    }
+    const QByteArray theirChapters = QByteArray(FileBytes(files.chapters)).replace('a', 'z');
+    PutFile(files.chapters + QStringLiteral(".new"), theirChapters);
+    ASSERT_TRUE(QFile::rename(files.chapters, files.chapters + QStringLiteral(".old")));
+    ASSERT_TRUE(QFile::rename(files.chapters + QStringLiteral(".new"), files.chapters));
+
+    // Emptied lists do not remove them; the hot spots, unchanged, go.
+    ASSERT_TRUE(save({}, {}, {}, reread).ok());
+    EXPECT_EQ(FileBytes(files.captions), theirCaptions);
+    EXPECT_EQ(FileBytes(files.chapters), theirChapters);
+    EXPECT_FALSE(QFileInfo::exists(files.hotSpots));
+
+    const SaveReport report =
+        save({HotShot{QStringLiteral("c"), 1, 2}}, {}, {MovieCaption{QStringLiteral("d"), 0, 10000}}, reread);
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(report.setAside, QStringList({files.captions + QStringLiteral(".damaged"),
+                                            files.chapters + QStringLiteral(".damaged")}));
+    EXPECT_EQ(FileBytes(files.captions + QStringLiteral(".damaged")), theirCaptions);
+    EXPECT_EQ(FileBytes(files.chapters + QStringLiteral(".damaged")), theirChapters);
+
+    // Our own save is ours: the next one replaces it.
+    const SaveReport next =
+        save({HotShot{QStringLiteral("e"), 1, 2}}, {}, {MovieCaption{QStringLiteral("f"), 0, 10000}}, reread);
+    EXPECT_TRUE(next.ok() && next.setAside.isEmpty());
+    EXPECT_EQ(ReadMovieAnnotations(movie).captions.value(0).Text, QStringLiteral("f"));
+}
+
 enum class Kind { Captions, Chapters, HotSpots };
 
 struct DamagedCase {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vistrel {
@@ -41,7 +42,18 @@ QString SystemError(int error) {
 struct FileBytes {
     SideFileState state = SideFileState::Missing;
     QByteArray bytes;
+    SideFileStamp stamp;
 };
+
+SideFileStamp StampOf(const struct stat& info) {
+    return {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+SideFileStamp StampOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? StampOf(info) : SideFileStamp();
+}
 
 // Never opens what is not a regular file: a FIFO would block the read.
 FileBytes ReadSideFile(const QString& path, QStringList& problems) {
@@ -50,7 +62,7 @@ FileBytes ReadSideFile(const QString& path, QStringList& problems) {
         return {};
     const auto damaged = [&](const QString& why) {
         problems << NotRead(path, why);
-        return FileBytes{SideFileState::Damaged, {}};
+        return FileBytes{SideFileState::Damaged, {}, {}};
     };
     if (!info.isFile())
         return damaged(QStringLiteral("it is not a file"));
@@ -64,13 +76,17 @@ FileBytes ReadSideFile(const QString& path, QStringList& problems) {
         return damaged(QStringLiteral("it is larger than %1 MB").arg(SideFileSizeLimit >> 20));
     if (file.error() != QFileDevice::NoError)
         return damaged(file.errorString());
-    return {SideFileState::Read, bytes};
+    struct stat opened {};
+    if (::fstat(file.handle(), &opened) != 0)
+        return damaged(SystemError(errno));
+    return {SideFileState::Read, bytes, StampOf(opened)};
 }
 
 std::optional<WebVttDocument> ReadWebVttFile(const QString& path, qsizetype maxCues, SideFileState& state,
-                                             QStringList& problems) {
+                                             SideFileStamp& stamp, QStringList& problems) {
     FileBytes file = ReadSideFile(path, problems);
     state = file.state;
+    stamp = file.stamp;
     if (state != SideFileState::Read)
         return std::nullopt;
     QString problem;
@@ -251,8 +267,10 @@ bool IsThere(const QString& path) {
 
 // One file of a save; see WriteMovieAnnotations for the rules.
 void SaveSideFile(const QString& path, bool hasContent, const QByteArray& bytes, SideFileState& state,
-                  SaveReport& report) {
+                  SideFileStamp& stamp, SaveReport& report) {
     const bool there = IsThere(path);
+    if (there && state == SideFileState::Read && StampOf(path) != stamp)
+        state = SideFileState::Missing; // somebody else's now
     if (!hasContent) {
         if (state != SideFileState::Read)
             return;
@@ -263,6 +281,7 @@ void SaveSideFile(const QString& path, bool hasContent, const QByteArray& bytes,
         if (there)
             SyncFolderOf(path);
         state = SideFileState::Missing;
+        stamp = {};
         return;
     }
     if (there && state != SideFileState::Read) {
@@ -282,6 +301,7 @@ void SaveSideFile(const QString& path, bool hasContent, const QByteArray& bytes,
         return;
     }
     state = SideFileState::Read;
+    stamp = StampOf(path);
 }
 
 } // namespace
@@ -299,14 +319,15 @@ LoadedAnnotations ReadMovieAnnotations(const QString& moviePath) {
     LoadedAnnotations loaded;
     KeptSideFiles& kept = loaded.kept;
 
-    if (auto document =
-            ReadWebVttFile(files.captions, MovieCaptionCapacity, kept.captions, loaded.problems)) {
+    if (auto document = ReadWebVttFile(files.captions, MovieCaptionCapacity, kept.captions,
+                                       kept.captionsStamp, loaded.problems)) {
         for (const WebVttCue& cue : document->cues)
             loaded.captions << MovieCaption{CutAnnotationText(DecodeCueText(cue.payload)),
                                             cue.startMs * UnitsPerMs, cue.endMs * UnitsPerMs};
         kept.captionsFile = *document;
     }
-    if (auto document = ReadWebVttFile(files.chapters, HotShotCapacity, kept.chapters, loaded.problems)) {
+    if (auto document = ReadWebVttFile(files.chapters, HotShotCapacity, kept.chapters, kept.chaptersStamp,
+                                       loaded.problems)) {
         for (const WebVttCue& cue : document->cues)
             loaded.hotShots << HotShot{CutAnnotationText(DecodeCueText(cue.payload)), (cue.startMs + 5) / 10,
                                        (cue.endMs + 5) / 10};
@@ -314,6 +335,7 @@ LoadedAnnotations ReadMovieAnnotations(const QString& moviePath) {
     }
     FileBytes hotSpots = ReadSideFile(files.hotSpots, loaded.problems);
     kept.hotSpots = hotSpots.state;
+    kept.hotSpotsStamp = hotSpots.stamp;
     if (hotSpots.state == SideFileState::Read) {
         QString problem;
         if (auto spots = HotSpotsFromJson(hotSpots.bytes, &problem)) {
@@ -386,14 +408,14 @@ SaveReport WriteMovieAnnotations(const QString& moviePath, const AnnotationLists
     const bool captions = !lists.captions.empty() || HoldsForeignBlocks(kept.captionsFile);
     SaveSideFile(files.captions, captions,
                  captions ? CaptionsFileBytes(lists.captions, kept.captionsFile) : QByteArray(),
-                 kept.captions, report);
+                 kept.captions, kept.captionsStamp, report);
     const bool chapters = !lists.hotShots.empty() || HoldsForeignBlocks(kept.chaptersFile);
     SaveSideFile(files.chapters, chapters,
                  chapters ? ChaptersFileBytes(lists.hotShots, kept.chaptersFile) : QByteArray(),
-                 kept.chapters, report);
+                 kept.chapters, kept.chaptersStamp, report);
     const bool hotSpots = !lists.hotSpots.empty();
     SaveSideFile(files.hotSpots, hotSpots, hotSpots ? HotSpotsFileBytes(lists.hotSpots) : QByteArray(),
-                 kept.hotSpots, report);
+                 kept.hotSpots, kept.hotSpotsStamp, report);
     // A removed or set-aside file's blocks are no longer anybody's.
     if (kept.captions != SideFileState::Read)
         kept.captionsFile = {};

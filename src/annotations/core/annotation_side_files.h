@@ -33,11 +33,24 @@ enum class SideFileState {
     Damaged, // could not be read whole: a save never replaces or removes it in place
 };
 
+// Which file a Read file was, and when: a save finds out whether somebody
+// replaced or changed it since.
+struct SideFileStamp {
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    friend bool operator==(const SideFileStamp&, const SideFileStamp&) = default;
+};
+
 // What a save must remember of each file from its read.
 struct KeptSideFiles {
     SideFileState captions = SideFileState::Missing;
     SideFileState chapters = SideFileState::Missing;
     SideFileState hotSpots = SideFileState::Missing;
+    SideFileStamp captionsStamp;
+    SideFileStamp chaptersStamp;
+    SideFileStamp hotSpotsStamp;
     // The files as read, cue texts and all, for what the lists do not hold:
     // the header, NOTE, STYLE and REGION blocks, and each cue's identifier,
     // settings and original text (tags included). A cue keeps these while
@@ -80,8 +93,9 @@ struct SaveReport {
 // - A list that is empty removes its file if that was Read (a .vtt that
 //   held blocks of another program keeps them, with no cues), and creates
 //   nothing.
-// - A Damaged file, or a file that appeared since a read found none, is
-//   left as it is while its list is empty; otherwise it is first moved
+// - A Damaged file, a file that appeared since a read found none, and a
+//   file changed or replaced since it was read are not ours to replace: it
+//   is left as it is while its list is empty; otherwise it is first moved
 //   aside to an unused "<name>.damaged" name, then the list written.
 // - Times are written as read back: negative as 0, an end before its start
 //   as the start; a WebVTT cue ends at least 1 ms (a chapter 10 ms) after
