@@ -60,8 +60,8 @@ struct KeptSideFiles {
     WebVttDocument chaptersFile;
 };
 
-// A damaged file gives one problem ("<path>": <reason>) and nothing from
-// it: its list stays empty. A missing file is no problem.
+// A damaged file gives one problem ("<path>" was not read: <reason>) and
+// nothing from it: its list stays empty. A missing file is no problem.
 struct LoadedAnnotations {
     QList<HotShot> hotShots;
     QList<HotSpot> hotSpots;
