@@ -243,6 +243,33 @@ TEST_F(AnnotationModelTest, DeleteFromACountAboveCapacityStaysInsideTheArray) {
     EXPECT_EQ(model.HotShotText(254), QStringLiteral("shot 255"));
 }
 
+TEST_F(AnnotationModelTest, AddHotShotAppendsFromThePositionUntilTheListIsFull) {
+    window.MediaPosition = 123'450'000;     // 12.345 s
+    window.NewCaptionMarkOut = 153'450'000; // 3 s later
+    window.AnnotationsModified = false;
+    ASSERT_TRUE(model.AddHotShot());
+    ASSERT_TRUE(model.AddHotShot());
+    EXPECT_EQ(window.HotShotCount, 2);
+    EXPECT_TRUE(window.AnnotationsModified);
+    EXPECT_EQ(model.HotShots[1], (HotShot{QStringLiteral("HOT SHOT 1"), 1234, 1534}));
+    // An end before the start (a position past the movie's end) starts and ends together.
+    window.NewCaptionMarkOut = 0;
+    ASSERT_TRUE(model.AddHotShot());
+    EXPECT_EQ(model.HotShots[2].MarkOut, 1234);
+
+    for (qint32 count : {256, 300}) {
+        window.HotShotCount = count;
+        window.AnnotationsModified = false;
+        EXPECT_FALSE(model.AddHotShot()) << count;
+        EXPECT_EQ(window.HotShotCount, count);
+        EXPECT_FALSE(window.AnnotationsModified);
+    }
+    window.HotShotCount = -1; // read as empty: the first slot
+    ASSERT_TRUE(model.AddHotShot());
+    EXPECT_EQ(window.HotShotCount, 1);
+    EXPECT_EQ(model.HotShots[0].Name, QStringLiteral("HOT SHOT 0"));
+}
+
 struct SwapCase {
     const char* name;
     qint32 count;

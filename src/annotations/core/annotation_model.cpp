@@ -146,6 +146,19 @@ QString AnnotationModel::MovieCaptionText(qint64 index) const {
     return isValid(index, MovieCaptionRows()) ? MovieCaptions[std::size_t(index)].Text : QString();
 }
 
+bool AnnotationModel::AddHotShot() {
+    const qint32 n = HotShotRows();
+    if (n >= HotShotCapacity)
+        return false;
+    HotShot& shot = HotShots[std::size_t(n)];
+    shot.Name = QStringLiteral("HOT SHOT ") + QString::number(n);
+    shot.MarkIn = fields_.MediaPosition / MediaUnitsPerHundredth;
+    shot.MarkOut = qMax(shot.MarkIn, fields_.NewCaptionMarkOut / MediaUnitsPerHundredth);
+    fields_.HotShotCount = n + 1;
+    fields_.AnnotationsModified = true;
+    return true;
+}
+
 bool AnnotationModel::AddMovieCaption() {
     if (fields_.MovieCaptionCount >= MovieCaptionAddLimit)
         return false;

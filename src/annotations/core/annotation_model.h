@@ -86,6 +86,9 @@ public:
     bool MarkHotShot(qint64 index, HotShotMark mark);
     bool DeleteHotShot(qint64 index);
     bool SwapHotShots(qint64 first, qint64 second);
+    // A new last hot shot "HOT SHOT n" from the media position to the new
+    // caption's end, while the list has room.
+    bool AddHotShot();
 
     QString HotSpotCellText(qint64 index, qint64 column) const;
     qint32 HotSpotAt(qint32 x, qint32 y) const;
