@@ -9,6 +9,10 @@ packages=(
   # codecs and help
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev
   libchm-dev fp-utils
+  # movies and sounds: Qt Multimedia over GStreamer, its codecs, and the
+  # command-line tools the tests make their little clips with
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-libav gstreamer1.0-tools
   # tests, benchmarks, sanitizers
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # jpegtran: the reference for lossless JPEG copies in the tests and benchmarks

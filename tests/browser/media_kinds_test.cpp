@@ -45,11 +45,40 @@ TEST(FileListAdmits, FollowsTheFilter) {
         MediaKind kind;
         bool admitted;
     } cases[] = {{0, false, 1, true}, {0, false, 0, false}, {0, true, 1, false}, {1, false, 1, true},
-                 {1, false, 2, false}, {2, false, 1, false}, {2, false, 2, false}, {3, false, 3, false},
-                 {0, false, 3, true}, {1, true, 1, false}};
+                 {1, false, 2, false}, {2, false, 1, false}, {2, false, 2, true},  {3, false, 3, true},
+                 {3, false, 2, false}, {0, false, 3, true}, {1, true, 1, false}, {2, true, 2, false},
+                 {4, false, 1, false}, {-1, false, 1, false}};
     for (const auto& c : cases)
         EXPECT_EQ(FileListAdmits(c.folder, c.kind, c.filter), c.admitted)
             << "filter " << c.filter << " folder " << c.folder << " kind " << c.kind;
+}
+
+TEST(MediaKindTable, PicturesAloneUnlessMoviesAndSoundsAreAskedFor) {
+    MediaKindRows rows;
+    FillMediaKindTable(rows);
+    ASSERT_EQ(rows.size(), std::size_t(MediaKindTableSize));
+    // Only pictures: the movie and sound filters leave every list empty.
+    for (const MediaKindRow& row : rows) {
+        EXPECT_EQ(row.Kind, MediaKindImage) << row.Extension.toStdString();
+        for (qint32 filter : {2, 3})
+            EXPECT_FALSE(FileListAdmits(false, MediaKindOf(rows, QStringLiteral("a") + row.Extension), filter));
+    }
+    EXPECT_EQ(MediaKindOf(rows, QStringLiteral("clip.mp4")), MediaKindNone);
+
+    FillMediaKindTable(rows, true);
+    EXPECT_EQ(rows.size(), std::size_t(MediaKindTableSize + 8 + 7));
+    EXPECT_EQ(rows[39].Extension, QStringLiteral(".png")); // the pictures keep their rows
+    const struct {
+        const char* name;
+        MediaKind kind;
+    } cases[] = {{"clip.MP4", MediaKindMovie}, {"a.webm", MediaKindMovie}, {"b.mpg", MediaKindMovie},
+                 {"song.FLAC", MediaKindSound}, {"c.opus", MediaKindSound}, {"d.m4a", MediaKindSound},
+                 {"e.jpg", MediaKindImage}, {"f.mpeg", MediaKindNone}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MediaKindOf(rows, QString::fromLatin1(c.name)), c.kind) << c.name;
+
+    FillMediaKindTable(rows, false);
+    EXPECT_EQ(rows.size(), std::size_t(MediaKindTableSize));
 }
 
 TEST(FilterCaption, NamesEachFilterWithALeadingBlank) {

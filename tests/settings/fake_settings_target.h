@@ -109,6 +109,7 @@ public:
             line("DefSaveJpegProgressive", s.DefSaveJpegProgressive),
             line("DefSaveJpegQuality", s.DefSaveJpegQuality),
             line("AlwaysFitToWindow", s.AlwaysFitToWindow),
+            line("ShowMovieFiles", s.ShowMovieFiles),
             line("Recent", recent.items().join(u'|')),
             line("SortColumn", sortColumn),
         };

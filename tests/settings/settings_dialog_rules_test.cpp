@@ -82,6 +82,7 @@ public:
         calls << QStringLiteral("tray %1 %2").arg(startMin).arg(toTray);
     }
     void setJpegDefaults(bool p, qint32 q) override { calls << QStringLiteral("jpeg %1 %2").arg(p).arg(q); }
+    void setMoviesAndSoundsShown(bool v) override { calls << QStringLiteral("movies %1").arg(v); }
 
 private:
     qint32 m_mode;
@@ -101,6 +102,7 @@ SettingsDialogValues everythingFlipped() {
     v.snapThreshold = 33;
     v.jpegProgressive = false;
     v.jpegQuality = 77;
+    v.showMoviesAndSounds = true;
     return v;
 }
 
@@ -124,7 +126,7 @@ TEST_P(ApplyOrder, EveryValueGoesToTheWindowInOrder) {
         expected << QStringLiteral("notes 1");
     expected << QStringLiteral("toolbar 0") << QStringLiteral("status 0") << QStringLiteral("hints 0")
              << QStringLiteral("snap 1 33") << QStringLiteral("last 0") << QStringLiteral("tray 1 0")
-             << QStringLiteral("jpeg 0 77");
+             << QStringLiteral("jpeg 0 77") << QStringLiteral("movies 1");
     EXPECT_EQ(target.calls, expected);
 }
 

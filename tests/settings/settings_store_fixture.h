@@ -52,6 +52,7 @@ inline FakeSettingsTarget ChangedEverywhere() {
     s.DefSaveJpegProgressive = true;
     s.DefSaveJpegQuality = 250; // no range check
     s.AlwaysFitToWindow = true;
+    s.ShowMovieFiles = true;
     for (const char* folder : {"/c", "/b", "/a"}) {
         t.recent.add(QString::fromLatin1(folder));
         t.existingFolders.insert(QString::fromLatin1(folder));

@@ -60,6 +60,7 @@ TEST_F(SettingsStoreTest, FirstSaveWritesEveryValueInOrder) {
 "opd.InitialDir"=""
 "sd.InitialDir"=""
 "AlwaysFitToWindow"=dword:00000000
+"ShowMovieFiles"=dword:00000000
 "MRUHome0"="/home/ann"
 "fFileListViewSortCol"=dword:00000000
 
@@ -109,6 +110,7 @@ TEST_P(SettingsStoreOrder, FirstSaveWritesTheValuesOfItsState) {
                               "opd.InitialDir",
                               "sd.InitialDir",
                               "AlwaysFitToWindow",
+                              "ShowMovieFiles",
                               "MRUHome0",
                               "MRUHome1",
                               "fFileListViewSortCol"};
@@ -206,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SingleValue{"\"DefSaveJpegProgressive\"=dword:00000001", "DefSaveJpegProgressive=true"},
                     SingleValue{"\"DefSaveJpegQuality\"=dword:00000032", "DefSaveJpegQuality=50"},
                     SingleValue{"\"AlwaysFitToWindow\"=dword:00000001", "AlwaysFitToWindow=true"},
+                    SingleValue{"\"ShowMovieFiles\"=dword:00000001", "ShowMovieFiles=true"},
                     SingleValue{"\"MRUHome7\"=\"/x/r\"", "Recent=/x/r"},
                     SingleValue{"\"fFileListViewSortCol\"=dword:00000004", "SortColumn=4"},
                     // Empty text is a value like any other, not an absent one.

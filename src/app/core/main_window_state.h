@@ -44,6 +44,7 @@ struct MainWindowState {
     bool SlideShowLoop = false;
     qint32 SlideShowDelay = 0;
     bool MovieMode = false;
+    bool ShowMovieFiles = false; // movies and sounds listed and played
     MediaKindRows MediaKindTable;
     QString MediaFileCaption;
     qint32 HotSpotUnderMouse = -1;

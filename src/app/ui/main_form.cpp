@@ -1,6 +1,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/built_in_pictures.h"
 
+#include "annotations/core/annotation_side_files.h"
 #include "app/core/help/maker_links.h"
 #include "app/core/window_creation.h"
 #include "app/ui/header_bar.h"
@@ -91,6 +92,8 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectSettingsHandlers();
     createAnnotationLists();
     connectAnnotationHandlers();
+    createMoviePlayer();
+    connectMediaHandlers();
     createTrayIcon();
     FormCreate();
 }
@@ -143,6 +146,7 @@ void TMainForm::FormCreate() {
     QCoreApplication::setApplicationName(ApplicationTitle());
 
     LoadSettings(*this, m_env.settingsFile);
+    setMoviesAndSoundsShown(m_state.ShowMovieFiles);
     m_folderPasswordKey = ReadFolderPasswordKey(m_env.settingsFile, DefaultFolderPasswordKey);
     rebuildRecentFolderMenus();
     ValidateRememberedDirectory(m_state, m_env.programFolder, m_env.directoryExists);
@@ -178,6 +182,7 @@ void TMainForm::FormShow() {
     if (!m_restorePending)
         m_state.StartupRestore = false;
     hideWhatThisReleaseDoesNotOffer();
+    setMoviesAndSoundsShown(m_state.ShowMovieFiles);
     const bool hints = showHint();
     m_ui.items.TBItem45->setChecked(hints);
     m_ui.items.TBItem44->setChecked(hints);
@@ -213,6 +218,8 @@ void TMainForm::FormClose() {
         m_mediaTimer->stop();
     // A note typed just before closing is kept like one left by moving on.
     SaveNotes();
+    if (m_state.MovieMode)
+        leaveMovie();
     m_pictureLoads->cancel();
     CloseHelpWindows(QString());
     // A remembered picture not found this time stays remembered.
@@ -232,8 +239,6 @@ void TMainForm::FormDestroy() {
 void TMainForm::ReadWorkArea() {
     m_state.WorkArea = m_env.screens->workArea();
 }
-
-void TMainForm::Timer1Timer() {}
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

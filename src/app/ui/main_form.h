@@ -35,6 +35,9 @@ namespace vistrel {
 
 class DriveSpaceSource;
 class HotShotListModel;
+class MoviePlayer;
+class VideoFrameView;
+struct KeptSideFiles;
 class HotSpotListModel;
 class MovieCaptionListModel;
 class FileListView;
@@ -90,6 +93,9 @@ public:
     QTimer* mediaTimer() const { return m_mediaTimer; }
     // The hot shots, hot spots and movie captions the lists show.
     AnnotationModel& annotations() const { return *m_annotations; }
+    // What plays the movie or sound on show, and where its frames appear.
+    MoviePlayer* moviePlayer() const { return m_player; }
+    VideoFrameView* videoView() const { return m_videoView; }
     HeaderBar* headerBar(const QString& name) const;
     QLabel* statusPanel(int index) const; // 0, 1, 2 from the left
     FileListView* fileList() const { return m_ui.side.fvet; }
@@ -265,8 +271,20 @@ public slots:
     // The hot spot under the pointer, at client coordinates.
     void FormMouseMove(int x, int y);
 
-    // The media bar (main_form_movie.cpp)
+    void TBItem137Click(); // add a hot shot
+
+    // The media bar (main_form_movie.cpp, main_form_media.cpp)
     void RzPanel5Resize();
+    void MMButtonPlayClick();
+    void MMButtonPauseClick();
+    void MMButtonStopClick();
+    void MMButtonRewindClick();
+    void MMButtonForwardClick();
+    void MMButtonFrameBackClick();
+    void MMButtonFrameForwardClick();
+    void MMButtonLoopClick();
+    void VideoPositionSliderUserChange();
+    void VolumeBarUserChange();
 
     // Commands of this release that do nothing: batch processing, text on
     // the picture, scripts and folder protection from the menu.
@@ -305,6 +323,12 @@ private:
     void createAnnotationLists();
     void connectAnnotationHandlers();
     void placeClipList(ClipListSide side);
+    void createMoviePlayer();
+    void connectMediaHandlers();
+    void showMovie(const QString& path);
+    void leaveMovie();
+    void loadMovieAnnotations(const QString& moviePath);
+    void saveMovieAnnotations();
     // Connects items to a handler that sets a checkable item's mark itself.
     void connectItems(std::initializer_list<QAction*> items, void (TMainForm::*handler)());
     void buildStatusBar();
@@ -410,6 +434,10 @@ private:
     MovieCaptionListModel* m_captionRows = nullptr;
     QBoxLayout* m_movieBody = nullptr; // the picture area and the hot shot list
     QButtonGroup* m_transportGroup = nullptr;
+    MoviePlayer* m_player = nullptr;
+    VideoFrameView* m_videoView = nullptr;
+    QString m_moviePath; // whose annotations the lists hold
+    std::unique_ptr<KeptSideFiles> m_keptSideFiles;
 
     // The viewer
     Bitmap32 m_sourceBitmap; // Src's bitmap
@@ -462,6 +490,7 @@ private:
     void setMainToolbarShown(bool shown);
     void setStatusBarShown(bool shown);
     void setHintsShown(bool shown);
+    void setMoviesAndSoundsShown(bool shown);
     void connectSettingsHandlers();
     void startTrayAreaWatch();
     QTimer* m_trayAreaTimer = nullptr;

@@ -106,16 +106,23 @@ void TMainForm::connectAnnotationHandlers() {
     connectItems({it.TBItem168}, &TMainForm::TBItem168Click);
     connectItems({it.TBItem164, it.TBItem182}, &TMainForm::TBItem164Click);
     connectItems({it.TBItem141, it.TBItem172, it.TBItem169}, &TMainForm::TBItem141Click);
-    // Playing, adding and going to hot shots, hot spots and captions, their
-    // keyframes and play points, and the rectangle and transport buttons
-    // have no action in this release: their items and buttons are left
-    // unconnected.
+    connectItems({it.TBItem137}, &TMainForm::TBItem137Click);
+    // Playing and going to hot shots, hot spots and captions, adding hot
+    // spots, their keyframes and play points, and the rectangle buttons have
+    // no action yet: their items and buttons are left unconnected.
     attachMenu(ui.vstclips, m_ui.menus.TBPopupMenu6);
     attachMenu(ui.vsthotspots, m_ui.menus.TBPopupMenu7);
     attachMenu(ui.vstmoviecaps, m_ui.menus.TBPopupMenu8);
 }
 
 // Hot shot list
+
+// A new hot shot from where the movie is; the list is rebuilt around it.
+void TMainForm::TBItem137Click() {
+    if (!m_state.MovieMode || !m_annotations->AddHotShot())
+        return;
+    m_hotShotRows->resetRows();
+}
 
 void TMainForm::TBItem142Click() {
     QTreeView* list = m_ui.movie.vstclips;

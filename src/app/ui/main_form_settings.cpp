@@ -158,6 +158,7 @@ void TMainForm::TBItem6Click() {
             f.m_state.DefSaveJpegProgressive = progressive;
             f.m_state.DefSaveJpegQuality = quality;
         }
+        void setMoviesAndSoundsShown(bool shown) override { f.setMoviesAndSoundsShown(shown); }
 
     private:
         TMainForm& f;
@@ -176,6 +177,7 @@ void TMainForm::TBItem6Click() {
     present.minimizeToTray = m_minimizeToTray;
     present.jpegProgressive = m_state.DefSaveJpegProgressive;
     present.jpegQuality = m_state.DefSaveJpegQuality;
+    present.showMoviesAndSounds = m_state.ShowMovieFiles;
 
     SettingsFormOptions options;
     options.trayAvailable = m_env.trayAvailable();

@@ -1,6 +1,7 @@
 // The three window layouts: small (a strip with the picture above the
 // folders and files), normal, and full screen (the picture alone); and
 // snapping the window to the edges of the screen's work area.
+#include "annotations/ui/movie_player.h"
 #include "app/core/snapping.h"
 #include "app/core/view_modes.h"
 #include "app/ui/grip_splitter.h"
@@ -85,7 +86,9 @@ bool TMainForm::leaveViewMode(qint32 target) {
         m_state.PrevWindowsRect_sm =
             RectOfModeLeft(leaving, windowLeft(), windowTop(), windowWidth(), windowHeight());
     }
-    if (m_state.MovieMode) {
+    // A movie on show keeps playing in the new mode; only a movie mode with
+    // nothing open ends here.
+    if (m_state.MovieMode && !m_player->isOpen()) {
         m_mediaTimer->stop();
         m_state.MovieMode = false;
     }

@@ -99,11 +99,11 @@ bool TMainForm::ClearViewer(bool showLogo) {
     QPlainTextEdit* memo = m_ui.picture.RzMemo1;
     memo->clear();
     memo->setEnabled(false);
-    m_ui.movie.PanelMovie->setVisible(false);
     if (m_state.MovieMode) {
-        m_mediaTimer->stop();
+        leaveMovie();
         m_state.MovieMode = false;
     }
+    m_ui.movie.PanelMovie->setVisible(false);
     if (showLogo) {
         const QImage& logo = builtInLogo();
         m_sourceBitmap.Assign(logo);
@@ -209,6 +209,8 @@ void TMainForm::ShowMediaFile(const QString& path) {
     const MediaKind kind = MediaKindOf(m_state.MediaKindTable, path);
     if (!m_state.StartupRestore && path == m_state.CurrentViewFileName)
         return;
+    if (m_state.MovieMode)
+        leaveMovie();
     m_mediaTimer->stop();
     m_state.MovieMode = false;
     m_state.ImageTransformed = false;
@@ -221,6 +223,12 @@ void TMainForm::ShowMediaFile(const QString& path) {
         m_state.CurrentViewFileName = path;
         m_rememberedViewFile.clear();
         LoadPictureFile(path);
+    } else if (kind == MediaKindMovie || kind == MediaKindSound) {
+        if (!ClearViewer(false))
+            return;
+        m_state.CurrentViewFileName = path;
+        m_rememberedViewFile.clear();
+        showMovie(path);
     }
     m_ui.side.fvet->viewport()->update();
 }

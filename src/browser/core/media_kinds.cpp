@@ -2,15 +2,24 @@
 
 namespace vistrel {
 
-void FillMediaKindTable(MediaKindRows& table) {
+void FillMediaKindTable(MediaKindRows& table, bool moviesAndSounds) {
     static const char* const extensions[MediaKindTableSize] = {
         ".bmp", ".ico", ".wmf", ".emf", ".jfif", ".jpg", ".jpe", ".jpeg", ".rle", ".dib", //
         ".win", ".vst", ".vda", ".tga", ".icb", ".tiff", ".tif", ".fax", ".eps", ".pcx", //
         ".pcc", ".scr", ".rpf", ".rla", ".sgi", ".rgba", ".rgb", ".bw", ".psd", ".pdd",  //
         ".ppm", ".pgm", ".pbm", ".cel", ".pic", ".pcd", ".gif", ".cut", ".psp", ".png",
     };
-    for (int i = 0; i < MediaKindTableSize; ++i)
-        table[i] = MediaKindRow{QString::fromLatin1(extensions[i]), MediaKindImage};
+    static const char* const movies[] = {".mp4", ".m4v", ".mkv", ".webm", ".ogv", ".avi", ".mov", ".mpg"};
+    static const char* const sounds[] = {".mp3", ".ogg", ".oga", ".opus", ".flac", ".wav", ".m4a"};
+    table.clear();
+    for (const char* extension : extensions)
+        table.push_back(MediaKindRow{QString::fromLatin1(extension), MediaKindImage});
+    if (!moviesAndSounds)
+        return;
+    for (const char* extension : movies)
+        table.push_back(MediaKindRow{QString::fromLatin1(extension), MediaKindMovie});
+    for (const char* extension : sounds)
+        table.push_back(MediaKindRow{QString::fromLatin1(extension), MediaKindSound});
 }
 
 QString ExtensionOf(const QString& fileName) {
@@ -41,7 +50,7 @@ bool FileListAdmits(bool isFolder, MediaKind kind, qint32 fileKindFilter) {
         return false;
     if (fileKindFilter == 0)
         return kind > 0;
-    return fileKindFilter == 1 && kind == MediaKindImage;
+    return fileKindFilter >= MediaKindImage && fileKindFilter <= MediaKindSound && kind == fileKindFilter;
 }
 
 QString FilterCaption(qint32 fileKindFilter) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <array>
+
+#include <vector>
 
 namespace vistrel {
 
@@ -17,12 +18,14 @@ struct MediaKindRow {
     MediaKind Kind = MediaKindNone;
 };
 
-// The 40 known extensions, rows 1 to 40 stored at indexes 0 to 39.
+// The 40 picture extensions are rows 1 to 40, stored at indexes 0 to 39;
+// movie and sound rows follow them when those files are shown.
 constexpr int MediaKindTableSize = 40;
-using MediaKindRows = std::array<MediaKindRow, MediaKindTableSize>;
+using MediaKindRows = std::vector<MediaKindRow>;
 
-// Fills the table in its fixed order; every row is an image in this release.
-void FillMediaKindTable(MediaKindRows& table);
+// Fills the table in its fixed order: the pictures, then, when asked for,
+// the movies and the sounds Qt Multimedia plays.
+void FillMediaKindTable(MediaKindRows& table, bool moviesAndSounds = false);
 
 // The extension of a name: from the last "." to the end, provided no "/"
 // follows that dot; empty otherwise.
@@ -33,7 +36,8 @@ QString ExtensionOf(const QString& fileName);
 MediaKind MediaKindOf(const MediaKindRows& table, const QString& fileName);
 
 // Media-kind filter of the file list: 0 all, 1 images, 2 movies, 3 sounds.
-// Folders never pass; filters 2 and 3 admit nothing.
+// Folders never pass; a filter admits its own kind only, so filters 2 and 3
+// admit nothing while the table holds pictures alone.
 bool FileListAdmits(bool isFolder, MediaKind kind, qint32 fileKindFilter);
 
 // Caption of the file panel's title bar for a filter.

@@ -51,6 +51,7 @@ void ApplySettingsDialog(const SettingsDialogValues& values, SettingsDialogTarge
     target.setLoadLastImage(values.loadLastImage);
     target.setTrayFlags(values.startMinimized, values.minimizeToTray);
     target.setJpegDefaults(values.jpegProgressive, values.jpegQuality);
+    target.setMoviesAndSoundsShown(values.showMoviesAndSounds);
 }
 
 } // namespace vistrel

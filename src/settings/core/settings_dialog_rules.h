@@ -28,7 +28,7 @@ QString TextAfterKeystroke(const QString& text, EditRange range);
 // The text once the edit is left or the dialog saves: always in range.
 QString ClampedEditText(const QString& text, EditRange range);
 
-// What the dialog's twelve controls hold.
+// What the dialog's controls hold.
 struct SettingsDialogValues {
     bool showFolders = true;
     bool showNotes = false;
@@ -42,6 +42,7 @@ struct SettingsDialogValues {
     qint32 snapThreshold = 10;
     bool jpegProgressive = true;
     qint32 jpegQuality = 85;
+    bool showMoviesAndSounds = false;
 
     bool operator==(const SettingsDialogValues&) const = default;
 };
@@ -61,6 +62,7 @@ public:
     virtual void setLoadLastImage(bool load) = 0;
     virtual void setTrayFlags(bool startMinimized, bool minimizeToTray) = 0;
     virtual void setJpegDefaults(bool progressive, qint32 quality) = 0;
+    virtual void setMoviesAndSoundsShown(bool shown) = 0;
 };
 
 // Save: every value onto the window in a fixed order. In small mode the notes

@@ -92,6 +92,7 @@ void loadValues(SettingsTarget& target, const RegistryKey& key) {
     applyIfRead(boolean("DefSaveJpegProgressive"), [&](bool v) { state.DefSaveJpegProgressive = v; });
     applyIfRead(integer("DefSaveJpegQuality"), [&](qint32 v) { state.DefSaveJpegQuality = v; });
     applyIfRead(boolean("AlwaysFitToWindow"), [&](bool v) { state.AlwaysFitToWindow = v; });
+    applyIfRead(boolean("ShowMovieFiles"), [&](bool v) { state.ShowMovieFiles = v; });
 
     // Highest number first, so each lower number lands above it and a folder
     // stored twice ends at its lowest number.
@@ -148,6 +149,7 @@ void saveValues(SettingsTarget& target, RegistryKey& key) {
     text("opd.InitialDir", target.openDialogInitialDir());
     text("sd.InitialDir", target.saveDialogInitialDir());
     boolean("AlwaysFitToWindow", state.AlwaysFitToWindow);
+    boolean("ShowMovieFiles", state.ShowMovieFiles);
 
     // Higher numbers left by a longer list stay as they are: a folder stored
     // twice loads once, at its lowest number.

@@ -51,8 +51,11 @@ TSettings::TSettings(const SettingsDialogValues& present, SettingsDialogTarget& 
     CheckBox3 = newCheckBox(view, "CheckBox3", QStringLiteral("Show main toolbar"));
     CheckBox4 = newCheckBox(view, "CheckBox4", QStringLiteral("Show status bar"));
     CheckBox5 = newCheckBox(view, "CheckBox5", QStringLiteral("Show mouse tooltips"));
+    CheckBox12 = newCheckBox(view, "CheckBox12", QStringLiteral("Movies and sounds"));
+    CheckBox12->setToolTip(
+        QStringLiteral("List, play and annotate movie and sound files beside the pictures"));
     auto* viewLayout = new QVBoxLayout(view);
-    for (QWidget* w : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+    for (QWidget* w : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox12})
         viewLayout->addWidget(w);
 
     auto* startup = newGroup(QStringLiteral("Startup"), this);
@@ -169,6 +172,7 @@ void TSettings::FormCreate(const SettingsDialogValues& present) {
     CheckBox7->setChecked(present.startMinimized);
     CheckBox8->setChecked(present.minimizeToTray);
     CheckBox11->setChecked(present.jpegProgressive);
+    CheckBox12->setChecked(present.showMoviesAndSounds);
     RzMultiEdit3->setText(QString::number(ClampToRange(present.jpegQuality, JpegQualityRange)));
 }
 
@@ -206,6 +210,7 @@ SettingsDialogValues TSettings::values() const {
     v.snapToDesk = CheckBox9->isChecked();
     v.snapThreshold = ClampToRange(EditValue(RzMultiEdit1->text()), SnapThresholdRange);
     v.jpegProgressive = CheckBox11->isChecked();
+    v.showMoviesAndSounds = CheckBox12->isChecked();
     v.jpegQuality = ClampToRange(EditValue(RzMultiEdit3->text()), JpegQualityRange);
     return v;
 }

@@ -53,6 +53,7 @@ private:
     QCheckBox* CheckBox8 = nullptr;
     QCheckBox* CheckBox9 = nullptr;
     QCheckBox* CheckBox11 = nullptr;
+    QCheckBox* CheckBox12 = nullptr; // movies and sounds
     QLineEdit* RzMultiEdit1 = nullptr;
     QLineEdit* RzMultiEdit3 = nullptr;
     QPushButton* Button1 = nullptr;

@@ -320,6 +320,7 @@ public:
     void setSnapping(bool, qint32) override { ++calls; }
     void setLoadLastImage(bool) override { ++calls; }
     void setTrayFlags(bool, bool) override { ++calls; }
+    void setMoviesAndSoundsShown(bool) override { ++calls; }
     void setJpegDefaults(bool, qint32) override { ++calls; }
 };
 
