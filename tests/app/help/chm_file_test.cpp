@@ -17,6 +17,7 @@ const char* const Pages[] = {
     "/Using Vistrel/Folder and files.htm",
     "/Using Vistrel/Viewing and zooming.htm",
     "/Using Vistrel/Notes.htm",
+    "/Using Vistrel/Movies and sounds.htm",
     "/Using Vistrel/Protected folders.htm",
     "/Using Vistrel/Window layouts.htm",
     "/Using Vistrel/Settings.htm",
