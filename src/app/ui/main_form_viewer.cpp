@@ -170,6 +170,9 @@ void TMainForm::fvetFocusChanged(const QModelIndex& row) {
     if (kind == MediaKindImage) {
         const HourglassGuard hourglass;
         ShowMediaFile(path);
+    } else {
+        // A movie or a sound opens in the player, which loads it in the background.
+        ShowMediaFile(path);
     }
 }
 
