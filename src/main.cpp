@@ -53,6 +53,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Everything is painted with QPainter, movie frames included. Qt
+    // Multimedia would otherwise hand frames through OpenGL, which stops a
+    // movie after its first frame on software GL (Xvfb, remote X, many
+    // virtual machines); a user's own choice of integration stays.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+
     // The picture formats are known before anything else is built.
     vistrel::formats::InitializeFormatRegistry();
     vistrel::VistrelApplication app(argc, argv);

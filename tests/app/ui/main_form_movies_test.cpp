@@ -148,7 +148,12 @@ TEST_F(MainFormMoviesTest, WithTheSettingOnMoviesAndSoundsJoinTheListAndTheKindT
 TEST_F(MainFormMoviesTest, AMoviePlaysPausesSeeksAndLoopsInTheMoviePanel) {
     auto form = start(true, 4);
     const MoviePanelControls& ui = form->parts().movie;
-    showMovie(*form, path(QStringLiteral("clip.webm")));
+    // Focused in the list, as a click or the arrow keys do.
+    const QModelIndex row = form->fileList()->indexOfPath(path(QStringLiteral("clip.webm")));
+    ASSERT_TRUE(row.isValid());
+    form->fileList()->selectOnly(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->videoView()->frame().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->moviePlayer()->duration() > 0; }, 5000));
     EXPECT_TRUE(form->state().MovieMode);
     EXPECT_TRUE(ui.PanelMovie->isVisible());
     EXPECT_FALSE(form->parts().picture.PanelLarge->isVisible());
