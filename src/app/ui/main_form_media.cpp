@@ -251,9 +251,11 @@ void TMainForm::setMoviesAndSoundsShown(bool shown) {
     m_ui.top.TBToolbar8->setVisible(shown);
     for (QAction* a : {it.TBItem144, it.TBItem159, it.TBItem164, it.TBItem171, it.TBItem163, it.TBItem182})
         a->setVisible(shown);
-    // The marks say what is on show.
-    it.TBItem144->setChecked(!m_ui.movie.PanelClipList->isHidden());
-    it.TBItem159->setChecked(!m_ui.movie.PanelHotSpots->isHidden());
+    // The marks say what is on show (kept as designed while the items are hidden).
+    if (shown) {
+        it.TBItem144->setChecked(!m_ui.movie.PanelClipList->isHidden());
+        it.TBItem159->setChecked(!m_ui.movie.PanelHotSpots->isHidden());
+    }
     QTreeView* clips = m_ui.movie.vstclips;
     clips->setContextMenuPolicy(shown ? Qt::CustomContextMenu : Qt::NoContextMenu);
     if (!changed)
