@@ -94,7 +94,7 @@ void Show(TMainForm& form, int index) {
 
 void BM_DeleteFileInTenThousand(benchmark::State& state) {
     TMainForm& form = Window();
-    form.pictureLoads()->setKeptPictures(0, 0);
+    form.pictureLoads()->setMemoryCap(0);
     static int index = 0; // repetitions go on with the files left
     for (auto _ : state) {
         state.PauseTiming();

@@ -5,13 +5,16 @@
 
 #include <QCoreApplication>
 
-#include <type_traits>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <type_traits>
 
 namespace vistrel::bench {
 
+// `beforeExit` runs while the application still exists: windows kept across
+// benchmarks must go before it.
 template <typename Application>
-int RunQtBenchmarks(int argc, char** argv) {
+int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {}) {
     // Every application class but the core one drives widgets here.
     if constexpr (!std::is_same_v<Application, QCoreApplication>) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -23,6 +26,8 @@ int RunQtBenchmarks(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeExit)
+        beforeExit();
     return 0;
 }
 

@@ -47,6 +47,11 @@ void MakeFixtures() {
     formats::WriteJpegFile(PhotoLike(6000, 4000), FixturePath(QStringLiteral("pictures/big.jpg")), 90, false);
     formats::WriteJpegFile(PhotoLike(5000, 3000), FixturePath(QStringLiteral("pictures/other.jpg")), 90,
                            false);
+    // Two 24 MP photos side by side in the list, to page from one to the other.
+    for (const char* name : {"pictures/paged-a.jpg", "pictures/paged-b.jpg"}) {
+        QFile::remove(FixturePath(QString::fromLatin1(name)));
+        QFile::copy(FixturePath(QStringLiteral("pictures/big.jpg")), FixturePath(QString::fromLatin1(name)));
+    }
     PhotoLike(1920, 1080).save(FixturePath(QStringLiteral("pictures/hd.png")));
     PhotoLike(16, 16).save(FixturePath(QStringLiteral("pictures/tiny.png")));
     // A series of HD photos to page through.
@@ -57,9 +62,15 @@ void MakeFixtures() {
                            .arg(FixturePath(QStringLiteral("pictures"))));
 }
 
+// Destroyed by main while the application still exists.
+std::unique_ptr<TMainForm>& WindowHolder() {
+    static std::unique_ptr<TMainForm> form;
+    return form;
+}
+
 // A shown main window over the fixture folder, its list filled.
 TMainForm& Window() {
-    static std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TMainForm>& form = WindowHolder();
     if (form)
         return *form;
     MakeFixtures();
@@ -72,15 +83,26 @@ TMainForm& Window() {
     return *form;
 }
 
+// Delivers events until the picture is on show (a decode ahead may go on),
+// then paints it. A width of 0 takes any.
+void PaintWhenShown(TMainForm& form, const QString& path, int width = 0) {
+    auto shown = [&] {
+        return form.state().CurrentViewFileName == path && !form.sourceBitmap().isEmpty() &&
+               (width == 0 || form.sourceBitmap().Width() == width) && !form.pictureLoads()->isBusy();
+    };
+    for (int i = 0; i < 20000 && !shown(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    form.pictureView()->viewport()->repaint();
+    if (!shown())
+        qFatal("%s was not shown", qPrintable(path));
+}
+
 // Focus change, decode, and the first paint of the picture.
 void Show(TMainForm& form, const QString& name) {
     FileListView* list = form.fileList();
-    list->selectOnly(list->indexOfPath(FixturePath(QStringLiteral("pictures/") + name)));
-    form.pictureLoads()->waitUntilIdle();
-    form.pictureView()->viewport()->repaint();
-    if (form.state().CurrentViewFileName != FixturePath(QStringLiteral("pictures/") + name) ||
-        form.sourceBitmap().isEmpty())
-        qFatal("%s was not shown", qPrintable(name));
+    const QString path = FixturePath(QStringLiteral("pictures/") + name);
+    list->selectOnly(list->indexOfPath(path));
+    PaintWhenShown(form, path);
 }
 
 void FitPictures(TMainForm& form, bool fit) {
@@ -90,14 +112,14 @@ void FitPictures(TMainForm& form, bool fit) {
 void BM_ShowPicture(benchmark::State& state, const char* name) {
     TMainForm& form = Window();
     FitPictures(form, state.range(0) != 0);
-    form.pictureLoads()->setKeptPictures(0, 0); // every showing decodes
+    form.pictureLoads()->setMemoryCap(0); // every showing decodes
     for (auto _ : state) {
         state.PauseTiming();
         Show(form, QStringLiteral("tiny.png"));
         state.ResumeTiming();
         Show(form, QString::fromLatin1(name));
     }
-    form.pictureLoads()->setKeptPictures(2, qint64(256) << 20);
+    form.pictureLoads()->setMemoryCap(PictureCache::DefaultCapBytes);
     state.SetLabel(state.range(0) ? "fitted" : "100 %");
 }
 BENCHMARK_CAPTURE(BM_ShowPicture, Jpeg6000x4000, "big.jpg")
@@ -152,34 +174,64 @@ void BM_PlainTurboJpegFromDisk(benchmark::State& state) {
 BENCHMARK(BM_PlainTurboJpegFromDisk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Page Down through a folder of 1920x1080 JPEGs: from the key to the first
-// paint of the next picture, decode included.
+// paint of the next picture, decode included. Argument 0: nothing kept or
+// decoded ahead. 1: decoding ahead on, the key pressed as soon as a picture
+// is painted, so the next one is still being decoded ahead (and taken over)
+// or just ready.
 void BM_PageDownThroughHdPhotos(benchmark::State& state) {
     TMainForm& form = Window();
     FitPictures(form, true);
-    form.pictureLoads()->setKeptPictures(0, 0); // every picture decodes
+    const bool ahead = state.range(0) != 0;
+    form.pictureLoads()->setMemoryCap(ahead ? PictureCache::DefaultCapBytes : 0);
     FileListView* list = form.fileList();
     int index = SeriesLength;
     for (auto _ : state) {
         if (index + 1 >= SeriesLength) {
             state.PauseTiming();
+            form.pictureLoads()->setMemoryCap(0); // nothing left from the round before
+            form.pictureLoads()->setMemoryCap(ahead ? PictureCache::DefaultCapBytes : 0);
             list->setFocus();
             Show(form, QFileInfo(SeriesPath(0)).fileName());
             index = 0;
             state.ResumeTiming();
         }
         QTest::keyClick(list, Qt::Key_PageDown);
-        form.pictureLoads()->waitUntilIdle();
-        QCoreApplication::processEvents();
-        form.pictureView()->viewport()->repaint();
         ++index;
-        if (form.state().CurrentViewFileName != SeriesPath(index) ||
-            form.sourceBitmap().Width() != 1920 + index)
-            qFatal("Page Down did not show %s", qPrintable(SeriesPath(index)));
+        PaintWhenShown(form, SeriesPath(index), 1920 + index);
     }
-    form.pictureLoads()->setKeptPictures(2, qint64(256) << 20);
-    state.SetLabel("fitted, key to first paint");
+    form.pictureLoads()->waitUntilIdle();
+    form.pictureLoads()->setMemoryCap(PictureCache::DefaultCapBytes);
+    state.SetLabel(ahead ? "fitted, key to first paint, decoding ahead on" : "fitted, key to first paint");
 }
-BENCHMARK(BM_PageDownThroughHdPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageDownThroughHdPhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Page Down from one 24 MP photo to the next, from the key to the first paint.
+// Argument 1: the next one was decoded ahead while the first was looked at;
+// 0: nothing kept or decoded ahead, the reference of the same run.
+void BM_PageDownTo24MpPhoto(benchmark::State& state) {
+    TMainForm& form = Window();
+    FitPictures(form, true);
+    const bool ahead = state.range(0) != 0;
+    FileListView* list = form.fileList();
+    const QString next = FixturePath(QStringLiteral("pictures/paged-b.jpg"));
+    form.pictureLoads()->setMemoryCap(0);
+    form.pictureLoads()->setMemoryCap(ahead ? PictureCache::DefaultCapBytes : 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->setFocus();
+        Show(form, QStringLiteral("paged-a.jpg"));
+        form.pictureLoads()->waitUntilIdle(); // the decode ahead too
+        if (ahead != form.pictureLoads()->holds(next))
+            qFatal("paged-b.jpg was %s", ahead ? "not decoded ahead" : "kept");
+        state.ResumeTiming();
+        QTest::keyClick(list, Qt::Key_PageDown);
+        PaintWhenShown(form, next, 6000);
+    }
+    form.pictureLoads()->waitUntilIdle();
+    form.pictureLoads()->setMemoryCap(PictureCache::DefaultCapBytes);
+    state.SetLabel(ahead ? "fitted, decoded ahead" : "fitted, decoded on the key (reference)");
+}
+BENCHMARK(BM_PageDownTo24MpPhoto)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: the same files read and decoded by TurboJPEG alone.
 void BM_PlainTurboJpegHdFromDisk(benchmark::State& state) {
@@ -207,10 +259,10 @@ BENCHMARK(BM_PlainTurboJpegHdFromDisk)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_ZoomStepRepaint(benchmark::State& state) {
     TMainForm& form = Window();
     FitPictures(form, true);
-    form.pictureLoads()->setKeptPictures(0, 0);
+    form.pictureLoads()->setMemoryCap(0);
     Show(form, QStringLiteral("tiny.png"));
     Show(form, QStringLiteral("big.jpg"));
-    form.pictureLoads()->setKeptPictures(2, qint64(256) << 20);
+    form.pictureLoads()->setMemoryCap(PictureCache::DefaultCapBytes);
     PictureView* view = form.pictureView();
     // Let the reduced levels finish, as they do while the user looks.
     for (int i = 0; i < 50; ++i)
@@ -241,5 +293,6 @@ BENCHMARK(BM_ZoomStepRepaint)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
     vistrel::formats::InitializeFormatRegistry();
-    return vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv);
+    return vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv,
+                                                         [] { vistrel::bench::WindowHolder().reset(); });
 }

@@ -4,14 +4,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 
 namespace vistrel {
@@ -25,6 +28,7 @@ public:
             {
                 std::unique_lock lock(m_mutex);
                 m_asked.append(path);
+                m_cv.notify_all();
                 m_cv.wait(lock, [&] { return m_released.contains(path) || m_releaseAll; });
             }
             progress(0, 0, QStringLiteral("Loading data..."));
@@ -34,8 +38,22 @@ public:
                 throw std::runtime_error("Cannot load image. Invalid or unexpected PNG image format.");
             QImage picture(int(path.size()), 1, QImage::Format_ARGB32);
             picture.fill(Qt::red);
+            // Which file and which decode of it, so a stale picture shows.
+            picture.setText(QStringLiteral("path"), path);
+            std::lock_guard lock(m_mutex);
+            m_completed.append(path);
+            picture.setText(QStringLiteral("decode"), QString::number(m_completed.size()));
             return picture;
         };
+    }
+    // Blocks until the loader has been asked for the file `times` times.
+    void waitUntilAsked(const QString& path, int times = 1) {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_asked.count(path) >= times; });
+    }
+    QStringList completed() {
+        std::lock_guard lock(m_mutex);
+        return m_completed;
     }
     void release(const QString& path) {
         std::lock_guard lock(m_mutex);
@@ -55,7 +73,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    QStringList m_asked, m_released;
+    QStringList m_asked, m_released, m_completed;
     bool m_releaseAll = false;
 };
 
@@ -114,7 +132,8 @@ TEST_F(PictureLoadQueueTest, ADecoderErrorIsReportedWithItsMessage) {
     gate.releaseAll();
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_TRUE(finished[0][2].value<QImage>().isNull());
-    EXPECT_EQ(finished[0][3].toString(), QStringLiteral("Cannot load image. Invalid or unexpected PNG image format."));
+    EXPECT_EQ(finished[0][3].toString(),
+              QStringLiteral("Cannot load image. Invalid or unexpected PNG image format."));
 }
 
 TEST_F(PictureLoadQueueTest, ACancelledLoadIsNotReported) {
@@ -155,10 +174,213 @@ TEST_F(PictureLoadQueueTest, GoingBackToAPictureReusesItUntilTheFileChanges) {
     queue.waitUntilIdle();
     EXPECT_EQ(gate.asked(), (QStringList{a, b, a}));
 
-    queue.setKeptPictures(0, 0);
+    queue.setMemoryCap(0);
     queue.request(b);
     queue.waitUntilIdle();
     EXPECT_EQ(gate.asked(), (QStringList{a, b, a, b}));
+}
+
+// Decoding ahead over real files: a picture is kept only with its file's identity.
+class PrefetchTest : public PictureLoadQueueTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const QString& path : {a, b, c, d}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+    }
+    // Asks for a file, lets its decode through and returns the picture reported.
+    QImage show(const QString& path) {
+        QSignalSpy finished(&queue, &PictureLoadQueue::finished);
+        gate.release(path);
+        queue.request(path);
+        if (!finished.wait(5000))
+            return {};
+        return finished.last()[2].value<QImage>();
+    }
+    void waitForPrefetched(QSignalSpy& prefetched, int count) {
+        while (prefetched.size() < count)
+            ASSERT_TRUE(prefetched.wait(5000));
+    }
+
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.jpg")), b = dir.filePath(QStringLiteral("b.jpg")),
+                  c = dir.filePath(QStringLiteral("c.jpg")), d = dir.filePath(QStringLiteral("d.jpg"));
+};
+
+TEST_F(PrefetchTest, NeighboursDecodedAheadAreShownWithoutDecodingAgain) {
+    ASSERT_EQ(show(b).text(QStringLiteral("path")), b);
+    QSignalSpy prefetched(&queue, &PictureLoadQueue::prefetched);
+    gate.release(c);
+    gate.release(a);
+    queue.prefetch({c, a});
+    waitForPrefetched(prefetched, 2);
+    EXPECT_EQ(prefetched[0][0].toString(), c);
+    EXPECT_EQ(prefetched[1][0].toString(), a);
+    for (const QString& path : {c, a})
+        EXPECT_EQ(show(path).text(QStringLiteral("path")), path);
+    EXPECT_EQ(gate.asked(), (QStringList{b, c, a}));
+}
+
+TEST_F(PrefetchTest, ARequestTakesOverTheDecodeAheadOfItsFile) {
+    show(b);
+    queue.prefetch({c});
+    gate.waitUntilAsked(c);
+    EXPECT_EQ(queue.prefetching(), c);
+    QSignalSpy finished(&queue, &PictureLoadQueue::finished);
+    // As moving to the next row does: the view is cleared, then the file asked for.
+    queue.cancel();
+    const quint64 number = queue.request(c);
+    gate.release(c);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished[0][0].toULongLong(), number);
+    EXPECT_EQ(finished[0][1].toString(), c);
+    EXPECT_EQ(finished[0][2].value<QImage>().text(QStringLiteral("path")), c);
+    EXPECT_EQ(gate.asked().count(c), 1);
+}
+
+struct MoveElsewhere {
+    const char* name;
+    std::function<void(PrefetchTest& test, PictureLoadQueue& queue)> move;
+    bool showsD; // whether d is asked for and shown
+};
+
+void PrintTo(const MoveElsewhere& m, std::ostream* os) {
+    *os << m.name;
+}
+
+class PrefetchCancelTest : public PrefetchTest, public ::testing::WithParamInterface<MoveElsewhere> {
+public:
+    QString fileC() const { return c; }
+    QString fileD() const { return d; }
+};
+
+TEST_P(PrefetchCancelTest, TheDecodeAheadStopsAndItsPictureIsNeverShownNorKept) {
+    show(b);
+    queue.prefetch({c});
+    gate.waitUntilAsked(c);
+    QSignalSpy finished(&queue, &PictureLoadQueue::finished);
+    QSignalSpy prefetched(&queue, &PictureLoadQueue::prefetched);
+    gate.release(d);
+    GetParam().move(*this, queue);
+    if (GetParam().showsD) {
+        // Shown while the cancelled decode is still held at its gate.
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_FALSE(gate.completed().contains(c));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_NE(queue.prefetching(), c);
+    gate.releaseAll();
+    queue.waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gate.completed().contains(c)); // stopped at its first row
+    EXPECT_FALSE(queue.holds(c));
+    for (const QList<QVariant>& outcome : finished) {
+        EXPECT_EQ(outcome[1].toString(), d);
+        EXPECT_EQ(outcome[2].value<QImage>().text(QStringLiteral("path")), d);
+    }
+    EXPECT_EQ(finished.size(), GetParam().showsD ? 1 : 0);
+    for (const QList<QVariant>& kept : prefetched)
+        EXPECT_NE(kept[0].toString(), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, PrefetchCancelTest,
+    ::testing::Values(MoveElsewhere{"AnotherFileAsked",
+                                    [](PrefetchTest& fixture, PictureLoadQueue& loads) {
+                                        loads.request(static_cast<PrefetchCancelTest&>(fixture).fileD());
+                                    },
+                                    true},
+                      MoveElsewhere{"ClearedThenAnotherFileAsked",
+                                    [](PrefetchTest& fixture, PictureLoadQueue& loads) {
+                                        loads.cancel();
+                                        loads.request(static_cast<PrefetchCancelTest&>(fixture).fileD());
+                                    },
+                                    true},
+                      MoveElsewhere{"TakenOverThenLeft",
+                                    [](PrefetchTest& fixture, PictureLoadQueue& loads) {
+                                        auto& test = static_cast<PrefetchCancelTest&>(fixture);
+                                        loads.cancel();
+                                        loads.request(test.fileC());
+                                        loads.cancel();
+                                        loads.request(test.fileD());
+                                    },
+                                    true},
+                      MoveElsewhere{"ClearedAndNothingAsked",
+                                    [](PrefetchTest&, PictureLoadQueue& loads) { loads.cancel(); }, false},
+                      MoveElsewhere{"OtherNeighbours",
+                                    [](PrefetchTest& fixture, PictureLoadQueue& loads) {
+                                        loads.prefetch({static_cast<PrefetchCancelTest&>(fixture).fileD()});
+                                    },
+                                    false}),
+    [](const ::testing::TestParamInfo<MoveElsewhere>& row) { return std::string(row.param.name); });
+
+TEST_F(PrefetchTest, TheCapLeavesOutTheNeighbourWithoutRoom) {
+    // Every picture here is as wide as its path: room for the one on show and one more.
+    const qint64 pictureBytes = qint64(b.size()) * 4;
+    queue.setMemoryCap(2 * pictureBytes);
+    show(b);
+    gate.release(c);
+    gate.release(a);
+    QSignalSpy prefetched(&queue, &PictureLoadQueue::prefetched);
+    queue.prefetch({c, a});
+    queue.waitUntilIdle();
+    EXPECT_EQ(gate.asked(), (QStringList{b, c, a}));
+    EXPECT_TRUE(queue.holds(b));
+    EXPECT_TRUE(queue.holds(c));
+    EXPECT_FALSE(queue.holds(a));
+    EXPECT_LE(queue.cache().bytes(), 2 * pictureBytes);
+    ASSERT_EQ(prefetched.size(), 1);
+    EXPECT_EQ(prefetched[0][0].toString(), c);
+}
+
+TEST_F(PrefetchTest, AFileChangedSinceItWasDecodedAheadIsDecodedAgain) {
+    struct Change {
+        const char* name;
+        QString path;
+        std::function<void(const QString& path)> apply;
+    };
+    const std::vector<Change> changes{
+        {"rewritten longer", c,
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("changed");
+         }},
+        {"same size, other time", d,
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QFileInfo(path).lastModified().addSecs(-3600),
+                                       QFileDevice::FileModificationTime));
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        show(b);
+        gate.release(change.path);
+        QSignalSpy prefetched(&queue, &PictureLoadQueue::prefetched);
+        queue.prefetch({change.path});
+        waitForPrefetched(prefetched, 1);
+        change.apply(change.path);
+        const QImage shown = show(change.path);
+        EXPECT_EQ(shown.text(QStringLiteral("path")), change.path);
+        // Decoded again: the picture shown is the newest decode, not the one made ahead.
+        EXPECT_EQ(gate.completed().count(change.path), 2);
+        EXPECT_EQ(shown.text(QStringLiteral("decode")).toInt(), gate.completed().size());
+    }
+}
+
+TEST_F(PrefetchTest, NothingIsDecodedAheadWithoutMemoryForIt) {
+    queue.setMemoryCap(0);
+    show(b);
+    gate.release(c);
+    queue.prefetch({c});
+    EXPECT_EQ(queue.prefetching(), QString());
+    queue.waitUntilIdle();
+    EXPECT_EQ(gate.asked(), QStringList{b});
 }
 
 // A load stuck in a read that never returns (a dead network mount) until the

@@ -1,12 +1,35 @@
 #include "viewer/core/picture_load_queue.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMetaObject>
 
 #include <mutex>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace vistrel {
+
+namespace {
+
+// Decoding ahead must not slow what the user waits for; on Linux the nice
+// value belongs to the thread.
+void LowerThisThreadsPriority() {
+#ifdef __linux__
+    (void)setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
+}
+
+// Thrown from the progress handler of a cancelled decode ahead. Only between
+// rows: an end-of-stage report may come from a destructor.
+struct PrefetchCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+} // namespace
 
 // What a load thread uses. It may outlive the queue, so it owns the loader
 // and reaches the queue only through here, under the lock.
@@ -23,6 +46,19 @@ struct PictureLoadQueue::Shared {
         if (queue)
             QMetaObject::invokeMethod(
                 queue, [target = queue, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+    }
+
+    // The picture or the error message.
+    void decode(const QString& path, const Progress& progress, QImage& picture, QString& error) {
+        try {
+            picture = loader(path, progress);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Out of memory.");
+        } catch (const PrefetchCancelled&) {
+            error = QStringLiteral("Cancelled.");
+        } catch (const std::exception& e) {
+            error = errorText(e);
+        }
     }
 };
 
@@ -46,6 +82,15 @@ PictureLoadQueue::~PictureLoadQueue() {
         if (thread.joinable())
             thread.detach();
     }
+    if (m_prefetch) {
+        *m_prefetch->cancelled = true;
+        if (m_prefetch->thread.joinable())
+            m_prefetch->thread.detach();
+    }
+    for (auto& [token, thread] : m_abandonedPrefetches) {
+        if (thread.joinable())
+            thread.detach();
+    }
 }
 
 void PictureLoadQueue::joinWorker() {
@@ -57,6 +102,10 @@ void PictureLoadQueue::joinWorker() {
 quint64 PictureLoadQueue::request(const QString& path) {
     Request next{m_next++, path};
     m_newest = next.number;
+    m_onShow = path;
+    m_prefetchPaths.clear();
+    m_cache.setWanted({path});
+    stopUnwantedPrefetch();
     if (!mayStart()) {
         m_waiting = std::make_unique<Request>(next);
         return next.number;
@@ -72,13 +121,27 @@ void PictureLoadQueue::cancel() {
         m_abandoned.emplace(m_running, std::move(*m_worker));
         m_worker.reset();
     }
+    if (m_prefetch && m_prefetch->takenOverBy == m_running)
+        m_prefetch->takenOverBy = 0;
     m_running = 0;
+    m_onShow.clear();
+    m_prefetchPaths.clear();
+    m_cache.setWanted({});
+    // Moving to the next file cancels and then asks for it: the decode ahead
+    // of that file is taken over, not thrown away.
+    QMetaObject::invokeMethod(this, &PictureLoadQueue::stopUnwantedPrefetch, Qt::QueuedConnection);
 }
 
 void PictureLoadQueue::waitUntilIdle() {
-    while (m_running || !m_abandoned.empty()) {
+    while (m_running || !m_abandoned.empty() || m_prefetch || !m_abandonedPrefetches.empty()) {
         joinWorker();
         for (auto& [number, thread] : m_abandoned) {
+            if (thread.joinable())
+                thread.join();
+        }
+        if (m_prefetch && m_prefetch->thread.joinable())
+            m_prefetch->thread.join();
+        for (auto& [token, thread] : m_abandonedPrefetches) {
             if (thread.joinable())
                 thread.join();
         }
@@ -87,50 +150,59 @@ void PictureLoadQueue::waitUntilIdle() {
     }
 }
 
-void PictureLoadQueue::setKeptPictures(int count, qint64 maxBytes) {
-    m_keptCount = qMax(0, count);
-    m_keptMaxBytes = maxBytes;
-    while (int(m_kept.size()) > m_keptCount)
-        m_kept.pop_back();
-}
-
-const QImage* PictureLoadQueue::keptPicture(const QString& path) {
-    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-        if (it->path != path)
-            continue;
-        const QFileInfo info(path);
-        if (!info.isFile() || info.size() != it->size || info.lastModified() != it->modified) {
-            m_kept.erase(it); // changed on disk: decode it again
-            return nullptr;
-        }
-        m_kept.splice(m_kept.begin(), m_kept, it);
-        return &m_kept.front().picture;
+void PictureLoadQueue::setMemoryCap(qint64 bytes) {
+    m_cache.setCap(bytes);
+    if (bytes <= 0) {
+        m_prefetchPaths.clear();
+        m_cache.setWanted(m_onShow.isEmpty() ? QStringList{} : QStringList{m_onShow});
+        stopUnwantedPrefetch();
     }
-    return nullptr;
 }
 
-void PictureLoadQueue::keep(const QString& path, const QImage& picture) {
-    if (m_keptCount == 0 || picture.isNull() || picture.sizeInBytes() > m_keptMaxBytes)
+void PictureLoadQueue::prefetch(const QStringList& paths) {
+    if (m_cache.cap() <= 0)
         return;
-    m_kept.remove_if([&](const Kept& k) { return k.path == path; });
-    const QFileInfo info(path);
-    m_kept.push_front(Kept{path, info.size(), info.lastModified(), picture});
-    while (int(m_kept.size()) > m_keptCount)
-        m_kept.pop_back();
+    QStringList wanted = paths;
+    if (!m_onShow.isEmpty())
+        wanted.prepend(m_onShow);
+    m_cache.setWanted(wanted);
+    m_prefetchPaths = paths;
+    stopUnwantedPrefetch();
+    startNextPrefetch();
+}
+
+QString PictureLoadQueue::prefetching() const {
+    return m_prefetch && !*m_prefetch->cancelled ? m_prefetch->path : QString();
+}
+
+void PictureLoadQueue::stopUnwantedPrefetch() {
+    if (!m_prefetch || m_prefetch->takenOverBy != 0 || m_cache.isWanted(m_prefetch->path))
+        return;
+    *m_prefetch->cancelled = true;
+    m_abandonedPrefetches.emplace(m_prefetch->token, std::move(m_prefetch->thread));
+    m_prefetch.reset();
 }
 
 void PictureLoadQueue::start(const Request& request) {
     joinWorker();
     m_running = request.number;
-    if (const QImage* kept = keptPicture(request.path)) {
-        const QImage picture = *kept;
+    // Taken before the read: a file changed while it is read is never kept as it is now.
+    const FileIdentity identity = FileIdentity::Of(request.path);
+    if (const std::optional<QImage> kept = m_cache.find(request.path, identity)) {
         QMetaObject::invokeMethod(
-            this, [this, number = request.number, path = request.path, picture] { loadEnded(number, path, picture, {}); },
+            this,
+            [this, number = request.number, path = request.path, identity, picture = *kept] {
+                loadEnded(number, path, identity, picture, {});
+            },
             Qt::QueuedConnection);
         return;
     }
-    m_worker =
-        std::make_unique<std::thread>([shared = m_shared, number = request.number, path = request.path] {
+    if (m_prefetch && m_prefetch->path == request.path && !*m_prefetch->cancelled) {
+        m_prefetch->takenOverBy = request.number;
+        return;
+    }
+    m_worker = std::make_unique<std::thread>(
+        [shared = m_shared, number = request.number, path = request.path, identity] {
             const Progress report = [&shared, number](int stage, int percent, const QString& text) {
                 shared->post([number, stage, percent, text](PictureLoadQueue& queue) {
                     if (number == queue.m_newest)
@@ -139,20 +211,15 @@ void PictureLoadQueue::start(const Request& request) {
             };
             QImage picture;
             QString error;
-            try {
-                picture = shared->loader(path, report);
-            } catch (const std::bad_alloc&) {
-                error = QStringLiteral("Out of memory.");
-            } catch (const std::exception& e) {
-                error = shared->errorText(e);
-            }
-            shared->post([number, path, picture, error](PictureLoadQueue& queue) {
-                queue.loadEnded(number, path, picture, error);
+            shared->decode(path, report, picture, error);
+            shared->post([number, path, identity, picture, error](PictureLoadQueue& queue) {
+                queue.loadEnded(number, path, identity, picture, error);
             });
         });
 }
 
-void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const QImage& picture, const QString& error) {
+void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const FileIdentity& identity,
+                                 const QImage& picture, const QString& error) {
     if (const auto abandoned = m_abandoned.find(number); abandoned != m_abandoned.end()) {
         if (abandoned->second.joinable())
             abandoned->second.join(); // it has reported; only its end is left
@@ -163,8 +230,13 @@ void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const QIma
     } else {
         return;
     }
+    requestEnded(number, path, identity, picture, error);
+}
+
+void PictureLoadQueue::requestEnded(quint64 number, const QString& path, const FileIdentity& identity,
+                                    const QImage& picture, const QString& error) {
     if (error.isEmpty())
-        keep(path, picture);
+        m_cache.insert(path, identity, picture);
     if (m_waiting && mayStart()) {
         const Request next = *m_waiting;
         m_waiting.reset();
@@ -173,6 +245,65 @@ void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const QIma
     }
     if (number == m_newest)
         emit finished(number, path, picture, error);
+}
+
+void PictureLoadQueue::startNextPrefetch() {
+    // What the user waits for goes first; one decode ahead at a time.
+    if (m_running || m_waiting || m_prefetch || !m_abandonedPrefetches.empty() || m_cache.cap() <= 0)
+        return;
+    while (!m_prefetchPaths.isEmpty()) {
+        const QString path = m_prefetchPaths.takeFirst();
+        if (path == m_onShow || m_cache.find(path, FileIdentity::Of(path)))
+            continue;
+        auto next = std::make_unique<Prefetch>();
+        next->token = m_nextToken++;
+        next->path = path;
+        next->cancelled = std::make_shared<std::atomic_bool>(false);
+        next->thread =
+            std::thread([shared = m_shared, token = next->token, path, cancelled = next->cancelled] {
+                LowerThisThreadsPriority();
+                const Progress stopWhenCancelled = [&cancelled](int stage, int, const QString&) {
+                    if (stage == 1 && *cancelled)
+                        throw PrefetchCancelled();
+                };
+                const FileIdentity identity = FileIdentity::Of(path);
+                QImage picture;
+                QString error;
+                shared->decode(path, stopWhenCancelled, picture, error);
+                if (*cancelled)
+                    picture = QImage();
+                shared->post([token, path, identity, picture, error](PictureLoadQueue& queue) {
+                    queue.prefetchEnded(token, path, identity, picture, error);
+                });
+            });
+        m_prefetch = std::move(next);
+        return;
+    }
+}
+
+void PictureLoadQueue::prefetchEnded(quint64 token, const QString& path, const FileIdentity& identity,
+                                     const QImage& picture, const QString& error) {
+    if (const auto abandoned = m_abandonedPrefetches.find(token); abandoned != m_abandonedPrefetches.end()) {
+        if (abandoned->second.joinable())
+            abandoned->second.join();
+        m_abandonedPrefetches.erase(abandoned);
+    } else if (m_prefetch && m_prefetch->token == token) {
+        if (m_prefetch->thread.joinable())
+            m_prefetch->thread.join();
+        const quint64 takenOverBy = m_prefetch->takenOverBy;
+        m_prefetch.reset();
+        if (takenOverBy != 0 && takenOverBy == m_running) {
+            // A request waits for this decode: its outcome is the request's.
+            m_running = 0;
+            requestEnded(takenOverBy, path, identity, picture, error);
+            return;
+        }
+        if (error.isEmpty() && m_cache.isWanted(path) && m_cache.insert(path, identity, picture))
+            emit prefetched(path);
+    } else {
+        return;
+    }
+    startNextPrefetch();
 }
 
 } // namespace vistrel

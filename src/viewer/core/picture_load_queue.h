@@ -1,12 +1,14 @@
 #pragma once
 
+#include "viewer/core/picture_cache.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <thread>
@@ -18,8 +20,14 @@ namespace vistrel {
 // A request made while a load runs waits, and a newer request replaces the
 // waiting one: when a load ends with a newer request waiting, its picture is
 // dropped (never shown stale) and the newer one starts. Only the newest
-// request's outcome is reported. The last few pictures are kept, so going
-// back to one shows it without decoding it again.
+// request's outcome is reported. Pictures are kept within a memory cap, so
+// going back to one shows it without decoding it again.
+//
+// Once a picture is shown, its neighbours can be decoded ahead, one at a
+// time on a low-priority thread, into the same cap. A request for a file
+// being decoded ahead takes that decode over; a request for any other file
+// cancels it. A picture decoded ahead is used only while its file's size and
+// modification time are unchanged.
 //
 // A load may be stuck in a read that never returns (a dead network mount), so
 // cancelling and ending the queue never wait for one: its thread owns what it
@@ -43,35 +51,48 @@ public:
     // Forgets every request: a waiting one is dropped and a running one is
     // abandoned: its outcome is not reported, and the next request starts
     // without waiting for it unless another abandoned load still runs too.
+    // A decode ahead that no request takes over by the next turn of the event
+    // loop is cancelled.
     void cancel();
 
-    bool isBusy() const { return static_cast<bool>(m_worker); }
-    // Blocks until no load runs, abandoned ones included (in tests).
+    // Decodes these files ahead (most wanted first) beside the newest
+    // request's picture; a decode ahead of any other file is cancelled.
+    void prefetch(const QStringList& paths);
+    // The file being decoded ahead, empty when none.
+    QString prefetching() const;
+    bool holds(const QString& path) const { return m_cache.contains(path); }
+    const PictureCache& cache() const { return m_cache; }
+
+    bool isBusy() const { return m_running != 0; }
+    // Blocks until no load runs, abandoned ones and decodes ahead included
+    // (in tests and benchmarks).
     void waitUntilIdle();
 
-    // How many decoded pictures are kept (0 turns keeping off); pictures above
-    // maxBytes are never kept.
-    void setKeptPictures(int count, qint64 maxBytes);
+    // The memory for kept and prefetched pictures together; 0 turns keeping
+    // and decoding ahead off.
+    void setMemoryCap(qint64 bytes);
 
 signals:
     // Progress of the newest request, on the user-interface thread.
     void progress(quint64 request, int stage, int percent, const QString& text);
     // The newest request's outcome: a picture, or the error message.
     void finished(quint64 request, const QString& path, const QImage& picture, const QString& error);
+    // A picture decoded ahead was kept.
+    void prefetched(const QString& path);
 
 private:
     struct Request {
         quint64 number = 0;
         QString path;
     };
-    struct Kept {
-        QString path;
-        qint64 size = 0;
-        QDateTime modified;
-        QImage picture;
-    };
-
     struct Shared;
+    struct Prefetch {
+        quint64 token = 0;
+        QString path;
+        std::shared_ptr<std::atomic_bool> cancelled;
+        std::thread thread;
+        quint64 takenOverBy = 0; // the request waiting for this decode, 0 when none
+    };
 
     // Abandoned loads that may still run when a new one starts: one stuck
     // load does not hold up the next picture, yet moving on quickly through
@@ -80,21 +101,30 @@ private:
 
     bool mayStart() const { return !m_running && m_abandoned.size() <= MaxAbandonedLoads; }
     void start(const Request& request);
-    void loadEnded(quint64 number, const QString& path, const QImage& picture, const QString& error);
-    const QImage* keptPicture(const QString& path);
-    void keep(const QString& path, const QImage& picture);
+    void loadEnded(quint64 number, const QString& path, const FileIdentity& identity, const QImage& picture,
+                   const QString& error);
+    void requestEnded(quint64 number, const QString& path, const FileIdentity& identity,
+                      const QImage& picture, const QString& error);
     void joinWorker();
+    void startNextPrefetch();
+    void prefetchEnded(quint64 token, const QString& path, const FileIdentity& identity,
+                       const QImage& picture, const QString& error);
+    // Cancels the decode ahead unless its file is wanted or a request waits for it.
+    void stopUnwantedPrefetch();
 
     std::shared_ptr<Shared> m_shared; // shared with the load threads
     std::unique_ptr<std::thread> m_worker;
     std::map<quint64, std::thread> m_abandoned; // by request number, until they end
-    quint64 m_running = 0; // number of the running request, 0 when none
-    quint64 m_newest = 0;  // the only request whose outcome is reported
+    quint64 m_running = 0;                      // number of the running request, 0 when none
+    quint64 m_newest = 0;                       // the only request whose outcome is reported
     quint64 m_next = 1;
     std::unique_ptr<Request> m_waiting;
-    std::list<Kept> m_kept; // most recent first
-    int m_keptCount = 2;
-    qint64 m_keptMaxBytes = qint64(256) << 20;
+    PictureCache m_cache;
+    QString m_onShow;            // the newest request's file
+    QStringList m_prefetchPaths; // still to decode ahead, most wanted first
+    std::unique_ptr<Prefetch> m_prefetch;
+    std::map<quint64, std::thread> m_abandonedPrefetches; // by token, until they end
+    quint64 m_nextToken = 1;
 };
 
 } // namespace vistrel

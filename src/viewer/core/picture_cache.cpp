@@ -1,0 +1,92 @@
+#include "viewer/core/picture_cache.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vistrel {
+
+FileIdentity FileIdentity::Of(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {info.size(), info.lastModified()};
+}
+
+void PictureCache::setCap(qint64 bytes) {
+    m_cap = qMax<qint64>(0, bytes);
+    if (m_cap == 0) {
+        m_entries.clear();
+        m_bytes = 0;
+    }
+    trim();
+}
+
+void PictureCache::setWanted(const QStringList& paths) {
+    m_wanted = paths;
+}
+
+bool PictureCache::contains(const QString& path) const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.path == path; });
+}
+
+std::optional<QImage> PictureCache::find(const QString& path, const FileIdentity& now) {
+    const auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.path == path; });
+    if (it == m_entries.end())
+        return std::nullopt;
+    if (it->identity != now || now.size < 0) {
+        m_bytes -= it->bytes;
+        m_entries.erase(it);
+        return std::nullopt;
+    }
+    it->used = ++m_clock;
+    return it->picture;
+}
+
+bool PictureCache::insert(const QString& path, const FileIdentity& identity, const QImage& picture) {
+    if (m_cap == 0 || picture.isNull() || identity.size < 0)
+        return false;
+    const auto old =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.path == path; });
+    if (old != m_entries.end()) {
+        m_bytes -= old->bytes;
+        m_entries.erase(old);
+    }
+    m_entries.push_back(Entry{path, identity, picture, picture.sizeInBytes(), ++m_clock});
+    m_bytes += m_entries.back().bytes;
+    trim();
+    return contains(path);
+}
+
+bool PictureCache::dropsBefore(const Entry& a, const Entry& b) const {
+    const qsizetype rankA = m_wanted.indexOf(a.path);
+    const qsizetype rankB = m_wanted.indexOf(b.path);
+    if ((rankA < 0) != (rankB < 0))
+        return rankA < 0;
+    if (rankA != rankB)
+        return rankA > rankB;
+    return a.used < b.used;
+}
+
+void PictureCache::trim() {
+    while (m_bytes > m_cap && m_entries.size() > 1) {
+        const auto victim =
+            std::min_element(m_entries.begin(), m_entries.end(),
+                             [this](const Entry& a, const Entry& b) { return dropsBefore(a, b); });
+        m_bytes -= victim->bytes;
+        m_entries.erase(victim);
+    }
+}
+
+QStringList NeighboursToDecodeAhead(const QString& current, const QString& next, const QString& previous,
+                                    const std::function<bool(const QString& path)>& isPicture) {
+    QStringList paths;
+    for (const QString& path : {next, previous}) {
+        if (!path.isEmpty() && path != current && !paths.contains(path) && isPicture(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+} // namespace vistrel
