@@ -44,6 +44,9 @@ MoviePlayer::MoviePlayer(QObject* parent)
 }
 
 MoviePlayer::~MoviePlayer() {
+    // Stopping reports a state change; nobody is left to hear it.
+    m_player->disconnect(this);
+    m_sink->disconnect(this);
     m_player->stop();
 }
 

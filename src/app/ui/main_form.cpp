@@ -2,6 +2,8 @@
 #include "app/ui/built_in_pictures.h"
 
 #include "annotations/core/annotation_side_files.h"
+#include "annotations/ui/movie_player.h"
+#include "annotations/ui/video_frame_view.h"
 #include "app/core/help/maker_links.h"
 #include "app/core/window_creation.h"
 #include "app/ui/header_bar.h"
@@ -111,6 +113,11 @@ TMainForm::~TMainForm() {
              std::initializer_list<QObject*>{list, list->selectionModel(), list->listModel()})
             sender->disconnect(this);
     }
+    // The player stops as it goes, after this part of the window is gone.
+    if (m_player)
+        m_player->disconnect(this);
+    if (m_videoView)
+        m_videoView->disconnect(this);
     FormDestroy();
     TInputForm::setHelpHandler(std::move(m_previousInputFormHelp));
 }
