@@ -93,7 +93,8 @@ public:
     QTimer* mediaTimer() const { return m_mediaTimer; }
     // The hot shots, hot spots and movie captions the lists show.
     AnnotationModel& annotations() const { return *m_annotations; }
-    // What plays the movie or sound on show, and where its frames appear.
+    // What plays the movie or sound on show (made with the first one), and
+    // where its frames appear.
     MoviePlayer* moviePlayer() const { return m_player; }
     VideoFrameView* videoView() const { return m_videoView; }
     HeaderBar* headerBar(const QString& name) const;
@@ -324,6 +325,7 @@ private:
     void connectAnnotationHandlers();
     void placeClipList(ClipListSide side);
     void createMoviePlayer();
+    MoviePlayer& player();
     void connectMediaHandlers();
     void showMovie(const QString& path);
     void leaveMovie();

@@ -51,7 +51,6 @@ QString ElapsedText(qint64 milliseconds) {
 
 void TMainForm::createMoviePlayer() {
     MoviePanelControls& ui = m_ui.movie;
-    m_player = new MoviePlayer(this);
     m_videoView = new VideoFrameView(ui.RzPanel2);
     ui.RzPanel2->layout()->addWidget(m_videoView);
     m_videoView->hide();
@@ -74,6 +73,16 @@ void TMainForm::connectMediaHandlers() {
     connect(ui.VideoPositionSlider, &QSlider::valueChanged, this, &TMainForm::VideoPositionSliderUserChange);
     connect(ui.VolumeBar, &QSlider::valueChanged, this, &TMainForm::VolumeBarUserChange);
 
+    connect(m_videoView, &VideoFrameView::pointerMoved, this,
+            [this](QPoint at) { FormMouseMove(at.x(), at.y()); });
+}
+
+// The player and GStreamer behind it start with the first movie, so that
+// browsing pictures never pays for them.
+MoviePlayer& TMainForm::player() {
+    if (m_player)
+        return *m_player;
+    m_player = new MoviePlayer(this);
     connect(m_player, &MoviePlayer::frameReady, m_videoView, &VideoFrameView::setFrame);
     connect(m_player, &MoviePlayer::durationChanged, this, [this](qint64 length) {
         QSlider* slider = m_ui.movie.VideoPositionSlider;
@@ -94,8 +103,7 @@ void TMainForm::connectMediaHandlers() {
         m_videoView->setMessage(message);
         m_ui.movie.Label4->setText(m_state.MediaFileCaption + QStringLiteral(": ") + message);
     });
-    connect(m_videoView, &VideoFrameView::pointerMoved, this,
-            [this](QPoint at) { FormMouseMove(at.x(), at.y()); });
+    return *m_player;
 }
 
 // Focusing a movie or a sound: the movie panel takes the picture's place.
@@ -117,9 +125,10 @@ void TMainForm::showMovie(const QString& path) {
     for (MMButton* b : {ui.MMButtonPlay, ui.MMButtonPause, ui.MMButtonStop})
         b->setChecked(false);
     m_transportGroup->setExclusive(true);
-    m_player->setLooping(ui.MMButtonLoop->isChecked());
-    m_player->setVolumeStep(ui.VolumeBar->value());
-    m_player->open(path);
+    MoviePlayer& movie = player();
+    movie.setLooping(ui.MMButtonLoop->isChecked());
+    movie.setVolumeStep(ui.VolumeBar->value());
+    movie.open(path);
     MediaPosition = 0;
     Timer1Timer();
     m_mediaTimer->start();
@@ -129,7 +138,8 @@ void TMainForm::showMovie(const QString& path) {
 void TMainForm::leaveMovie() {
     m_mediaTimer->stop();
     saveMovieAnnotations();
-    m_player->close();
+    if (m_player)
+        m_player->close();
     m_videoView->clear();
     m_videoView->hide();
     m_ui.movie.ImageMovieSplash->show();
@@ -190,50 +200,68 @@ void TMainForm::Timer1Timer() {
     }
 }
 
+// The transport acts on an open movie only; before the first one, the
+// buttons, the slider and the volume change nothing but themselves.
 void TMainForm::MMButtonPlayClick() {
-    m_player->play();
+    if (m_player)
+        m_player->play();
 }
 
 void TMainForm::MMButtonPauseClick() {
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
 }
 
 void TMainForm::MMButtonStopClick() {
+    if (!m_player)
+        return;
     m_player->stop(m_state.RewindMediaWhenStopped);
     Timer1Timer();
 }
 
 void TMainForm::MMButtonRewindClick() {
+    if (!m_player)
+        return;
     m_player->seek(m_player->position() - SeekStepMilliseconds);
     Timer1Timer();
 }
 
 void TMainForm::MMButtonForwardClick() {
+    if (!m_player)
+        return;
     m_player->seek(m_player->position() + SeekStepMilliseconds);
     Timer1Timer();
 }
 
 void TMainForm::MMButtonFrameBackClick() {
+    if (!m_player)
+        return;
     m_player->stepFrames(-1);
     m_ui.movie.MMButtonPause->setChecked(true);
 }
 
 void TMainForm::MMButtonFrameForwardClick() {
+    if (!m_player)
+        return;
     m_player->stepFrames(1);
     m_ui.movie.MMButtonPause->setChecked(true);
 }
 
 void TMainForm::MMButtonLoopClick() {
-    m_player->setLooping(m_ui.movie.MMButtonLoop->isChecked());
+    if (m_player)
+        m_player->setLooping(m_ui.movie.MMButtonLoop->isChecked());
 }
 
 void TMainForm::VideoPositionSliderUserChange() {
+    if (!m_player)
+        return;
     m_player->seek(m_ui.movie.VideoPositionSlider->value());
     Timer1Timer();
 }
 
 void TMainForm::VolumeBarUserChange() {
-    m_player->setVolumeStep(m_ui.movie.VolumeBar->value());
+    if (m_player)
+        m_player->setVolumeStep(m_ui.movie.VolumeBar->value());
 }
 
 // Movies and sounds join the file list, with the kind filter to tell them

@@ -88,7 +88,7 @@ bool TMainForm::leaveViewMode(qint32 target) {
     }
     // A movie on show keeps playing in the new mode; only a movie mode with
     // nothing open ends here.
-    if (m_state.MovieMode && !m_player->isOpen()) {
+    if (m_state.MovieMode && !(m_player && m_player->isOpen())) {
         m_mediaTimer->stop();
         m_state.MovieMode = false;
     }
