@@ -27,6 +27,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <optional>
+
 namespace vistrel {
 
 namespace {
@@ -167,13 +169,12 @@ void TMainForm::fvetFocusChanged(const QModelIndex& row) {
     if (kind == MediaKindNone)
         return;
     UpdateStatusBar();
-    if (kind == MediaKindImage) {
-        const HourglassGuard hourglass;
-        ShowMediaFile(path);
-    } else {
-        // A movie or a sound opens in the player, which loads it in the background.
-        ShowMediaFile(path);
-    }
+    // A picture decodes under the hourglass; a movie or a sound loads in the
+    // player's background.
+    std::optional<HourglassGuard> hourglass;
+    if (kind == MediaKindImage)
+        hourglass.emplace();
+    ShowMediaFile(path);
 }
 
 // FileListRightButtonDown: set while the right button is down in the list.
