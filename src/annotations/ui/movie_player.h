@@ -41,6 +41,8 @@ public:
     qint64 duration() const; // milliseconds, 0 while unknown
     bool isPlaying() const;
     bool hasVideo() const;
+    // False where no sound device exists: sounds then stay silent and still.
+    bool hasSoundOutput() const { return m_audio != nullptr; }
     QSize videoSize() const { return m_lastFrame.size(); }
     const QImage& lastFrame() const { return m_lastFrame; }
     QString errorText() const { return m_error; }

@@ -116,6 +116,13 @@ void TMainForm::showMovie(const QString& path) {
     loadMovieAnnotations(path);
     ui.ImageMovieSplash->hide();
     m_videoView->clear();
+    // A sound has no frames: its name stands in the picture area.
+    if (MediaKindOf(m_state.MediaKindTable, path) == MediaKindSound) {
+        QString shown = QStringLiteral("\u266A %1").arg(m_state.MediaFileCaption);
+        if (!player().hasSoundOutput())
+            shown += QStringLiteral("\nThis computer has no sound output to play it on.");
+        m_videoView->setMessage(shown);
+    }
     m_videoView->show();
     m_ui.picture.PanelLarge->hide();
     ui.PanelMovie->show();

@@ -249,6 +249,18 @@ TEST_F(MainFormMoviesTest, AnnotationsAreKeptBesideTheMovieAndComeBackWithIt) {
     EXPECT_FALSE(form->state().AnnotationsModified);
 }
 
+TEST_F(MainFormMoviesTest, ASoundShowsItsNameAndClosingTheWindowKeepsItsCaptions) {
+    auto form = start(true, 4);
+    form->ShowMediaFile(path(QStringLiteral("tone.ogg")));
+    EXPECT_TRUE(form->state().MovieMode);
+    EXPECT_TRUE(form->videoView()->message().contains(QStringLiteral("tone.ogg")));
+    // Where a sound device exists the sound plays; here it stays silent.
+    form->item(QStringLiteral("TBItem165"))->trigger();
+    form->close();
+    EXPECT_FALSE(form->moviePlayer()->isOpen());
+    EXPECT_TRUE(Read(path(QStringLiteral("tone.vtt"))).contains("CAPTION 0"));
+}
+
 TEST_F(MainFormMoviesTest, ADamagedSideFileIsReportedAndNeverOverwritten) {
     const QByteArray damaged("not a caption file \xff\xfe");
     Write(path(QStringLiteral("clip.vtt")), damaged);
