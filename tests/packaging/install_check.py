@@ -175,14 +175,17 @@ def check_package(build, work):
     for rel in ("bin/vistrel", "bin/vistrel-protect"):
         check(entries.get(rel, "").startswith("-rwxr-xr-x"), f"{rel} is {entries.get(rel)} in the package")
     fields = {}
-    for name in ("Package", "Section", "Maintainer", "Depends", "Description"):
+    for name in ("Package", "Section", "Maintainer", "Depends", "Recommends", "Description"):
         fields[name] = run(["dpkg-deb", "-f", deb, name]).stdout.strip()
     check(fields["Package"] == "vistrel", f"Package: {fields['Package']}")
     check(fields["Section"] == "graphics", f"Section: {fields['Section']}")
     check("@" in fields["Maintainer"], f"Maintainer: {fields['Maintainer']}")
     # From dpkg-shlibdeps: the libraries the programs link, with versions.
-    for lib in ("libqt6core6", "libqt6widgets6", "libc6", "qt6-qpa-plugins"):
+    for lib in ("libqt6core6", "libqt6widgets6", "libqt6multimedia6", "libc6", "qt6-qpa-plugins"):
         check(re.search(rf"\b{lib}\b", fields["Depends"]) is not None, f"Depends lacks {lib}: {fields['Depends']}")
+    # Movies and sounds need GStreamer's plugins, which no library names.
+    for plugins in ("gstreamer1.0-plugins-good", "gstreamer1.0-libav"):
+        check(plugins in fields["Recommends"], f"Recommends lacks {plugins}: {fields['Recommends']}")
     lines = fields["Description"].split("\n")
     check(lines[0] == "picture browser and viewer", f"Description's summary: {lines[0]}")
     check(len(lines) > 2 and lines[1].strip() != lines[0] and all(
