@@ -331,6 +331,7 @@ private:
     void leaveMovie();
     void loadMovieAnnotations(const QString& moviePath);
     void saveMovieAnnotations();
+    void reportMovieFiles(const QString& message);
     // Connects items to a handler that sets a checkable item's mark itself.
     void connectItems(std::initializer_list<QAction*> items, void (TMainForm::*handler)());
     void buildStatusBar();

@@ -169,10 +169,20 @@ void TMainForm::loadMovieAnnotations(const QString& moviePath) {
     m_hotSpotRows->resetRows();
     m_captionRows->resetRows();
     if (!loaded.problems.isEmpty())
-        m_env.fileCommandPrompts->report(
-            QStringLiteral("Some annotations of this movie could not be read and are "
-                           "left as they are:\n") +
-            loaded.problems.join(QLatin1Char('\n')));
+        reportMovieFiles(QStringLiteral("Some annotations of this movie could not be read and are "
+                                        "left as they are:\n") +
+                         loaded.problems.join(QLatin1Char('\n')));
+}
+
+// Said once the focus change that led here has ended: a message box's own
+// event loop must not run inside it. At close there is no later.
+void TMainForm::reportMovieFiles(const QString& message) {
+    if (m_closing) {
+        m_env.fileCommandPrompts->report(message);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, message] { m_env.fileCommandPrompts->report(message); }, Qt::QueuedConnection);
 }
 
 void TMainForm::saveMovieAnnotations() {
@@ -185,7 +195,7 @@ void TMainForm::saveMovieAnnotations() {
     for (const QString& aside : report.setAside)
         lines << QStringLiteral("A damaged file was kept as \"%1\".").arg(aside);
     if (!lines.isEmpty())
-        m_env.fileCommandPrompts->report(lines.join(QLatin1Char('\n')));
+        reportMovieFiles(lines.join(QLatin1Char('\n')));
 }
 
 // The media timer's tick: the position goes to the annotations and the displays.

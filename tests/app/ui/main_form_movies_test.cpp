@@ -232,6 +232,7 @@ TEST_F(MainFormMoviesTest, AnnotationsAreKeptBesideTheMovieAndComeBackWithIt) {
 
     // Leaving writes them beside the movie.
     form->ShowMediaFile(path(QStringLiteral("photo.png")));
+    QCoreApplication::processEvents(); // a report would come now
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("clip.vtt"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("clip.chapters.vtt"))));
     EXPECT_TRUE(prompts->reports.isEmpty()) << prompts->reports.join(QLatin1Char('|')).toStdString();
