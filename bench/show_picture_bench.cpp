@@ -16,8 +16,11 @@
 #include "viewer/ui/picture_view.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -76,8 +79,10 @@ TMainForm& Window() {
     MakeFixtures();
     form = ShowBenchWindow(MainFormEnvironment{});
     FileListView* list = form->fileList();
-    for (int i = 0; i < 500 && list->model()->rowCount(list->rootIndex()) < 4; ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // processEvents with a time does not wait for events: wait by the clock.
+    for (const QDeadlineTimer deadline(60000);
+         !deadline.hasExpired() && list->model()->rowCount(list->rootIndex()) < 4;)
+        QTest::qWait(10);
     if (list->model()->rowCount(list->rootIndex()) < 4)
         qFatal("the file list did not show the fixture folder %s", qPrintable(list->folder()));
     return *form;
@@ -90,8 +95,16 @@ void PaintWhenShown(TMainForm& form, const QString& path, int width = 0) {
         return form.state().CurrentViewFileName == path && !form.sourceBitmap().isEmpty() &&
                (width == 0 || form.sourceBitmap().Width() == width) && !form.pictureLoads()->isBusy();
     };
-    for (int i = 0; i < 20000 && !shown(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!shown()) {
+        // The window takes the outcome first (it connected first), so it is on show here.
+        QEventLoop loop;
+        QObject::connect(form.pictureLoads(), &PictureLoadQueue::finished, &loop, [&] {
+            if (shown())
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     form.pictureView()->viewport()->repaint();
     if (!shown())
         qFatal("%s was not shown", qPrintable(path));

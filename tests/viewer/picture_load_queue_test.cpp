@@ -16,6 +16,11 @@
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vistrel {
 namespace {
@@ -180,6 +185,17 @@ TEST_F(PictureLoadQueueTest, GoingBackToAPictureReusesItUntilTheFileChanges) {
     EXPECT_EQ(gate.asked(), (QStringList{a, b, a, b}));
 }
 
+// Whether a thread of this process may go back from nice 19 to 0.
+bool MayRaiseThreadPriority() {
+    bool raised = false;
+    std::thread([&raised] {
+        const id_t thread = id_t(syscall(SYS_gettid));
+        (void)setpriority(PRIO_PROCESS, thread, 19);
+        raised = setpriority(PRIO_PROCESS, thread, 0) == 0;
+    }).join();
+    return raised;
+}
+
 // Decoding ahead over real files: a picture is kept only with its file's identity.
 class PrefetchTest : public PictureLoadQueueTest {
 protected:
@@ -238,7 +254,9 @@ TEST_F(PrefetchTest, ARequestTakesOverTheDecodeAheadOfItsFile) {
     EXPECT_EQ(finished[0][0].toULongLong(), number);
     EXPECT_EQ(finished[0][1].toString(), c);
     EXPECT_EQ(finished[0][2].value<QImage>().text(QStringLiteral("path")), c);
-    EXPECT_EQ(gate.asked().count(c), 1);
+    // Taken over where its priority can be raised again, decoded afresh otherwise.
+    EXPECT_EQ(gate.asked().count(c), MayRaiseThreadPriority() ? 1 : 2);
+    EXPECT_EQ(gate.completed().count(c), 1);
 }
 
 struct MoveElsewhere {

@@ -16,10 +16,24 @@ namespace vistrel {
 namespace {
 
 // Decoding ahead must not slow what the user waits for; on Linux the nice
-// value belongs to the thread.
-void LowerThisThreadsPriority() {
+// value belongs to the thread. Returns the thread's id, 0 where it has none.
+long LowerThisThreadsPriority() {
 #ifdef __linux__
-    (void)setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+    const long thread = long(syscall(SYS_gettid));
+    (void)setpriority(PRIO_PROCESS, id_t(thread), 19);
+    return thread;
+#else
+    return 0;
+#endif
+}
+
+// Only a privileged process, or one allowed by RLIMIT_NICE, may do this.
+bool RestorePriority(long thread) {
+#ifdef __linux__
+    return thread != 0 && setpriority(PRIO_PROCESS, id_t(thread), 0) == 0;
+#else
+    Q_UNUSED(thread);
+    return false;
 #endif
 }
 
@@ -198,8 +212,15 @@ void PictureLoadQueue::start(const Request& request) {
         return;
     }
     if (m_prefetch && m_prefetch->path == request.path && !*m_prefetch->cancelled) {
-        m_prefetch->takenOverBy = request.number;
-        return;
+        // At its low priority a busy machine could starve it: taken over only
+        // when it can run as any other load, otherwise decoded afresh.
+        if (RestorePriority(*m_prefetch->threadId)) {
+            m_prefetch->takenOverBy = request.number;
+            return;
+        }
+        *m_prefetch->cancelled = true;
+        m_abandonedPrefetches.emplace(m_prefetch->token, std::move(m_prefetch->thread));
+        m_prefetch.reset();
     }
     m_worker = std::make_unique<std::thread>(
         [shared = m_shared, number = request.number, path = request.path, identity] {
@@ -259,23 +280,24 @@ void PictureLoadQueue::startNextPrefetch() {
         next->token = m_nextToken++;
         next->path = path;
         next->cancelled = std::make_shared<std::atomic_bool>(false);
-        next->thread =
-            std::thread([shared = m_shared, token = next->token, path, cancelled = next->cancelled] {
-                LowerThisThreadsPriority();
-                const Progress stopWhenCancelled = [&cancelled](int stage, int, const QString&) {
-                    if (stage == 1 && *cancelled)
-                        throw PrefetchCancelled();
-                };
-                const FileIdentity identity = FileIdentity::Of(path);
-                QImage picture;
-                QString error;
-                shared->decode(path, stopWhenCancelled, picture, error);
-                if (*cancelled)
-                    picture = QImage();
-                shared->post([token, path, identity, picture, error](PictureLoadQueue& queue) {
-                    queue.prefetchEnded(token, path, identity, picture, error);
-                });
+        next->threadId = std::make_shared<std::atomic_long>(0);
+        next->thread = std::thread([shared = m_shared, token = next->token, path, cancelled = next->cancelled,
+                                    threadId = next->threadId] {
+            *threadId = LowerThisThreadsPriority();
+            const Progress stopWhenCancelled = [&cancelled](int stage, int, const QString&) {
+                if (stage == 1 && *cancelled)
+                    throw PrefetchCancelled();
+            };
+            const FileIdentity identity = FileIdentity::Of(path);
+            QImage picture;
+            QString error;
+            shared->decode(path, stopWhenCancelled, picture, error);
+            if (*cancelled)
+                picture = QImage();
+            shared->post([token, path, identity, picture, error](PictureLoadQueue& queue) {
+                queue.prefetchEnded(token, path, identity, picture, error);
             });
+        });
         m_prefetch = std::move(next);
         return;
     }

@@ -25,8 +25,9 @@ namespace vistrel {
 //
 // Once a picture is shown, its neighbours can be decoded ahead, one at a
 // time on a low-priority thread, into the same cap. A request for a file
-// being decoded ahead takes that decode over; a request for any other file
-// cancels it. A picture decoded ahead is used only while its file's size and
+// being decoded ahead takes that decode over where its priority can be
+// raised again, and decodes the file afresh otherwise; a request for any
+// other file cancels it. A picture decoded ahead is used only while its file's size and
 // modification time are unchanged.
 //
 // A load may be stuck in a read that never returns (a dead network mount), so
@@ -90,6 +91,7 @@ private:
         quint64 token = 0;
         QString path;
         std::shared_ptr<std::atomic_bool> cancelled;
+        std::shared_ptr<std::atomic_long> threadId; // for its priority, 0 until it runs
         std::thread thread;
         quint64 takenOverBy = 0; // the request waiting for this decode, 0 when none
     };
