@@ -381,6 +381,7 @@ private:
     bool showTransformed(const Bitmap32& result, formats::Orientation turn);
     void showPictureSize(const QString& path);
     void moveToFileRow(const QModelIndex& row);
+    void prefetchNeighbours();
     void runPendingLastFile(const QString& folder);
     bool memoTakesPageKeys(QObject* watched, QEvent* event) const;
     void PictureFileLoaded(quint64 request, const QString& path, const QImage& picture, const QString& error);

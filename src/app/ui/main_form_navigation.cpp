@@ -1,8 +1,11 @@
 // First, last, previous and next file, in the order the list shows, and the
 // list's change event that keeps the status bar and the file commands current.
 #include "app/ui/main_form.h"
+#include "browser/core/media_kinds.h"
 #include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
+#include "viewer/core/picture_cache.h"
+#include "viewer/core/picture_load_queue.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -46,6 +49,20 @@ void TMainForm::moveToFileRow(const QModelIndex& row) {
         list->scrollTo(focused, QAbstractItemView::EnsureVisible);
     list->setUpdatesEnabled(true);
     fvetChange(focused);
+}
+
+// Once a picture is on show, the files Page Down and Page Up go to are decoded ahead.
+void TMainForm::prefetchNeighbours() {
+    const FileListView* list = m_ui.side.fvet;
+    const QModelIndex focused = list->currentIndex();
+    if (!focused.isValid() || list->pathOf(focused) != m_state.CurrentViewFileName)
+        return;
+    const auto pathOf = [list](const QModelIndex& row) {
+        return row.isValid() ? list->pathOf(row) : QString();
+    };
+    m_pictureLoads->prefetch(NeighboursToDecodeAhead(
+        m_state.CurrentViewFileName, pathOf(list->rowAfter(focused)), pathOf(list->rowBefore(focused)),
+        [this](const QString& path) { return MediaKindOf(m_state.MediaKindTable, path) == MediaKindImage; }));
 }
 
 void TMainForm::fvetChange(const QModelIndex& row) {

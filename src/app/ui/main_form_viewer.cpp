@@ -277,6 +277,7 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
     m_ui.picture.ivlarge->endUpdate();
     UpdateZoomCaption();
     m_ui.side.fvet->viewport()->update();
+    prefetchNeighbours();
 }
 
 // The caption bar and what a screen reader says of the view: the picture's

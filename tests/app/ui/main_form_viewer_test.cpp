@@ -7,6 +7,7 @@
 #include "formats/writers/jpeg_writer.h"
 #include "main_form_fixture.h"
 #include "viewer/core/picture_load_queue.h"
+#include "viewer/core/picture_notes.h"
 #include "viewer/ui/picture_view.h"
 
 #include <QAction>
@@ -394,6 +395,142 @@ TEST_F(MainFormViewerTest, LeftDragPansAndRightDragZoomsWithinItsRange) {
     EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 150%"));
     rightDrag(QPoint(50, 100), QPoint(50, 260)); // down 160: would be -0.1, refused
     EXPECT_FLOAT_EQ(view->scale(), 1.5f);
+}
+
+// A JPEG whose Exif says the camera was turned: stored 240 x 160, shown 160 x 240.
+void WriteTurnedJpeg(const QString& path) {
+    QImage stored = Picture(240, 160, qRgb(250, 0, 0));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            stored.setPixel(x, y, qRgb(0, 0, 250)); // top-left quadrant, to show the turn
+    const QString plain = path + QStringLiteral(".plain");
+    formats::WriteJpegFile(stored, plain, 90, false);
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = in.readAll();
+    in.remove();
+    // "Exif\0\0", a little-endian TIFF block, IFD0 with the orientation alone: 6, turned right.
+    const QByteArray tiff = QByteArray("II*\0\x08\0\0\0", 8) + QByteArray("\x01\0", 2) +
+                            QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12) + QByteArray(4, '\0');
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jpeg.left(2) + QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + payload +
+              jpeg.mid(2));
+}
+
+// What the user sees of the picture on show.
+struct OnShow {
+    QImage pixels;
+    QString caption, description, zoom, notes, title;
+    float scale = 0;
+    bool meterShown = false;
+    bool operator==(const OnShow&) const = default;
+};
+
+class MainFormPrefetchTest : public MainFormViewerTest {
+protected:
+    void SetUp() override {
+        MainFormViewerTest::SetUp();
+        pictures = dir.filePath(QStringLiteral("photos"));
+        QDir().mkpath(pictures);
+        formats::WriteJpegFile(Picture(320, 200, qRgb(0, 160, 0)), path(QStringLiteral("a.jpg")), 90, false);
+        WriteTurnedJpeg(path(QStringLiteral("b.jpg")));
+        WriteNotesFile(NotesFilePath(path(QStringLiteral("b.jpg"))), QStringLiteral("Taken on the pier"));
+        formats::WriteJpegFile(Picture(100, 100, qRgb(0, 0, 160)), path(QStringLiteral("c.jpg")), 90, false);
+    }
+
+    OnShow onShow(TMainForm& form) {
+        return {form.pictureView()->bitmap().image(),
+                caption(form),
+                form.pictureView()->accessibleDescription(),
+                zoomCaption(form),
+                memo(form)->toPlainText(),
+                form.windowTitle(),
+                form.pictureView()->scale(),
+                form.control(QStringLiteral("Meter"))->isVisible()};
+    }
+
+    // The next-file command, as Page Down gives it.
+    void next(TMainForm& form) {
+        form.item(QStringLiteral("TBItem38"))->trigger();
+        settle(form);
+    }
+};
+
+TEST_F(MainFormPrefetchTest, ANeighbourDecodedAheadShowsAsAFreshLoadWouldWithoutDecodingAgain) {
+    auto form = start({}, 3);
+    PictureLoadQueue* loads = form->pictureLoads();
+    // Fresh: nothing is kept or decoded ahead.
+    loads->setMemoryCap(0);
+    focus(*form, QStringLiteral("a.jpg"));
+    next(*form);
+    const OnShow fresh = onShow(*form);
+    EXPECT_EQ(fresh.pixels.size(), QSize(160, 240));
+    EXPECT_EQ(fresh.caption, QStringLiteral(" Width: 160  Height: 240  "));
+    EXPECT_EQ(fresh.notes, QStringLiteral("Taken on the pier"));
+    // The blue quadrant was top-left as stored; turned right it is top-right.
+    EXPECT_GT(qBlue(fresh.pixels.pixel(150, 10)), 200);
+    EXPECT_LT(qBlue(fresh.pixels.pixel(10, 10)), 60);
+
+    loads->setMemoryCap(PictureCache::DefaultCapBytes);
+    focus(*form, QStringLiteral("a.jpg"));
+    const QString b = path(QStringLiteral("b.jpg"));
+    EXPECT_TRUE(loads->holds(b));
+    // Spoiled with its size and time kept: decoding it again would fail.
+    const QDateTime modified = QFileInfo(b).lastModified();
+    QFile spoiled(b);
+    ASSERT_TRUE(spoiled.open(QIODevice::ReadWrite));
+    spoiled.write(QByteArray(int(spoiled.size()), 'x'));
+    ASSERT_TRUE(spoiled.flush()); // before the time is set back
+    ASSERT_TRUE(spoiled.setFileTime(modified, QFileDevice::FileModificationTime));
+    spoiled.close();
+    next(*form);
+    const OnShow prefetched = onShow(*form);
+    EXPECT_EQ(prefetched, fresh);
+    EXPECT_EQ(prefetched.pixels, fresh.pixels);
+    EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("b.jpg")));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainFormPrefetchTest, ANeighbourChangedSinceItWasDecodedAheadShowsAsItIsNow) {
+    auto form = start({}, 3);
+    focus(*form, QStringLiteral("a.jpg"));
+    const QString b = path(QStringLiteral("b.jpg"));
+    ASSERT_TRUE(form->pictureLoads()->holds(b));
+    const QDateTime before = QFileInfo(b).lastModified();
+    formats::WriteJpegFile(Picture(90, 70, qRgb(250, 250, 0)), b, 90, false);
+    QFile touched(b);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
+    touched.close();
+    next(*form);
+    EXPECT_EQ(form->state().CurrentViewFileName, b);
+    EXPECT_EQ(caption(*form), QStringLiteral(" Width: 90  Height: 70  "));
+    EXPECT_EQ(form->sourceBitmap().Width(), 90);
+}
+
+TEST_F(MainFormPrefetchTest, MoviesAndSoundsBesideAPictureAreNeverDecodedAhead) {
+    for (const char* name : {"b.mp4", "b.mp3"}) {
+        QFile media(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(media.open(QIODevice::WriteOnly));
+        media.write("not decoded ahead");
+    }
+    auto form = start(QStringLiteral("\"ShowMovieFiles\"=dword:00000001\r\n"), 5);
+    PictureLoadQueue* loads = form->pictureLoads();
+    QSignalSpy prefetched(loads, &PictureLoadQueue::prefetched);
+    // The list reads a.jpg, b.jpg, b.mp3, b.mp4, c.jpg.
+    focus(*form, QStringLiteral("b.mp3"));
+    EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("b.mp3")));
+    focus(*form, QStringLiteral("b.jpg"));
+    focus(*form, QStringLiteral("c.jpg"));
+    QStringList decodedAhead;
+    for (const QList<QVariant>& kept : prefetched)
+        decodedAhead.append(QFileInfo(kept[0].toString()).fileName());
+    EXPECT_EQ(decodedAhead, QStringList{QStringLiteral("a.jpg")}); // b.jpg's neighbour above
+    for (const char* name : {"b.mp4", "b.mp3"})
+        EXPECT_FALSE(loads->holds(path(QString::fromLatin1(name)))) << name;
 }
 
 } // namespace
