@@ -94,7 +94,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connectSettingsHandlers();
     createAnnotationLists();
     connectAnnotationHandlers();
-    createMoviePlayer();
+    createVideoView();
     connectMediaHandlers();
     createTrayIcon();
     FormCreate();

@@ -324,7 +324,7 @@ private:
     void createAnnotationLists();
     void connectAnnotationHandlers();
     void placeClipList(ClipListSide side);
-    void createMoviePlayer();
+    void createVideoView();
     MoviePlayer& player();
     void connectMediaHandlers();
     void showMovie(const QString& path);

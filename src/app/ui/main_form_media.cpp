@@ -49,7 +49,8 @@ QString ElapsedText(qint64 milliseconds) {
 
 } // namespace
 
-void TMainForm::createMoviePlayer() {
+// The player itself waits for the first movie (player()).
+void TMainForm::createVideoView() {
     MoviePanelControls& ui = m_ui.movie;
     m_videoView = new VideoFrameView(ui.RzPanel2);
     ui.RzPanel2->layout()->addWidget(m_videoView);
