@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  # build; ccache and lld only make it faster
+  cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev ccache lld
   # codecs and help
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev libgif-dev zlib1g-dev
   libchm-dev fp-utils
