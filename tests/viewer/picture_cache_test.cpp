@@ -1,4 +1,6 @@
 #include "viewer/core/picture_cache.h"
+#include "viewer/core/bitmap32.h"
+#include "viewer/core/reduced_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,33 @@ TEST(PictureCache, LoweringTheCapDropsDownToIt) {
     cache.setCap(150);
     EXPECT_EQ(cache.count(), 1);
     EXPECT_TRUE(cache.contains(C));
+}
+
+// Levels made ahead come back by the picture they were made from, and count
+// towards the cap; levels of another picture are never kept with it.
+TEST(PictureCache, KeepsReducedLevelsWithTheirPictureWithinTheCap) {
+    QImage picture(64, 1, QImage::Format_ARGB32);
+    picture.fill(Qt::gray); // opaque: level 0 shares the pixels
+    auto levels = std::make_shared<ReducedLevels>(Bitmap32(picture));
+    levels->level(levels->levelCount() - 1);
+    const qint64 levelBytes = (32 + 16 + 8 + 4 + 2 + 1) * 4;
+    ASSERT_EQ(levels->madeBytes(), levelBytes);
+
+    PictureCache cache(2 * 256 + levelBytes);
+    cache.setWanted({A, B, C});
+    EXPECT_TRUE(cache.insert(A, Unchanged, picture, levels));
+    EXPECT_EQ(cache.bytes(), 256 + levelBytes);
+    EXPECT_EQ(cache.levelsOf(picture.cacheKey()), levels);
+    const QImage other = PictureOf(256);
+    EXPECT_TRUE(cache.insert(B, Unchanged, other, levels)); // not made from it
+    EXPECT_EQ(cache.levelsOf(other.cacheKey()), nullptr);
+    EXPECT_EQ(cache.bytes(), 2 * 256 + levelBytes);
+    // No room for a third: the least wanted goes, and its levels with it.
+    cache.setWanted({C, B, A});
+    EXPECT_TRUE(cache.insert(C, Unchanged, PictureOf(256)));
+    EXPECT_FALSE(cache.contains(A));
+    EXPECT_EQ(cache.levelsOf(picture.cacheKey()), nullptr);
+    EXPECT_EQ(levels.use_count(), 1);
 }
 
 TEST(FileIdentity, FollowsTheFileOnDisk) {

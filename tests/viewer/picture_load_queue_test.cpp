@@ -1,4 +1,5 @@
 #include "viewer/core/picture_load_queue.h"
+#include "viewer/core/reduced_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,24 @@ TEST_F(PrefetchTest, NeighboursDecodedAheadAreShownWithoutDecodingAgain) {
     EXPECT_EQ(gate.asked(), (QStringList{b, c, a}));
 }
 
+// Showing a picture decoded ahead then converts and halves nothing on the
+// user-interface thread: its levels are made on the decode-ahead thread.
+TEST_F(PrefetchTest, APictureDecodedAheadComesWithEveryReducedLevel) {
+    const QImage shown = show(b);
+    EXPECT_EQ(queue.levelsFor(shown), nullptr); // what the user waited for is reported at once
+    QSignalSpy prefetched(&queue, &PictureLoadQueue::prefetched);
+    gate.release(c);
+    queue.prefetch({c});
+    waitForPrefetched(prefetched, 1);
+    const QImage ahead = show(c);
+    const std::shared_ptr<ReducedLevels> levels = queue.levelsFor(ahead);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->sourceKey(), ahead.cacheKey());
+    EXPECT_TRUE(levels->isComplete());
+    EXPECT_EQ(levels->width(), ahead.width());
+    EXPECT_EQ(ahead.text(QStringLiteral("path")), c);
+}
+
 TEST_F(PrefetchTest, ARequestTakesOverTheDecodeAheadOfItsFile) {
     show(b);
     queue.prefetch({c});
@@ -336,9 +355,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MoveElsewhere>& row) { return std::string(row.param.name); });
 
 TEST_F(PrefetchTest, TheCapLeavesOutTheNeighbourWithoutRoom) {
-    // Every picture here is as wide as its path: room for the one on show and one more.
+    // Every picture here is as wide as its path: room for the one on show and
+    // one more with its reduced levels.
     const qint64 pictureBytes = qint64(b.size()) * 4;
-    queue.setMemoryCap(2 * pictureBytes);
+    qint64 levelBytes = 0;
+    for (int width = int(b.size()); width > 1;) {
+        width = (width + 1) / 2;
+        levelBytes += width * 4;
+    }
+    queue.setMemoryCap(2 * pictureBytes + levelBytes);
     show(b);
     gate.release(c);
     gate.release(a);
@@ -349,7 +374,7 @@ TEST_F(PrefetchTest, TheCapLeavesOutTheNeighbourWithoutRoom) {
     EXPECT_TRUE(queue.holds(b));
     EXPECT_TRUE(queue.holds(c));
     EXPECT_FALSE(queue.holds(a));
-    EXPECT_LE(queue.cache().bytes(), 2 * pictureBytes);
+    EXPECT_EQ(queue.cache().bytes(), 2 * pictureBytes + levelBytes);
     ASSERT_EQ(prefetched.size(), 1);
     EXPECT_EQ(prefetched[0][0].toString(), c);
 }

@@ -1,5 +1,6 @@
 #include "bitmap_builders.h"
 #include "viewer/ui/picture_view.h"
+#include "viewer/core/reduced_levels.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -219,6 +220,25 @@ TEST(PictureView, SetBitmapSharesItAndSignalsChanged) {
     view.setBitmap(picture);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(view.bitmap().sharesPixelsWith(picture));
+}
+
+// Levels made ahead are painted from only when they were made from the very
+// bitmap shown; the view lets go of them with the bitmap.
+TEST(PictureView, UsesLevelsMadeAheadOnlyForTheirOwnBitmap) {
+    const Bitmap32 picture = Numbered(64, 48);
+    const Bitmap32 other = Numbered(64, 48);
+    auto premade = std::make_shared<ReducedLevels>(picture);
+    premade->level(premade->levelCount() - 1);
+    auto view = MakeView({40, 30}, Bitmap32());
+    view->setBitmap(other, premade);
+    EXPECT_EQ(premade.use_count(), 1);
+    view->setBitmap(picture, premade);
+    EXPECT_EQ(premade.use_count(), 2);
+    view->setScale(0.25f);
+    const QImage shot = Grab(*view);
+    EXPECT_EQ(QColor(shot.pixel(20, 15)), QColor(premade->readyLevel(2).pixel(8, 6)));
+    view->setBitmap(Bitmap32());
+    EXPECT_EQ(premade.use_count(), 1);
 }
 
 TEST(PictureView, ControlSizeIsTheRoomWithoutScrollBars) {

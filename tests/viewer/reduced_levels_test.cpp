@@ -2,6 +2,8 @@
 #include "viewer/core/reduced_levels.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <future>
 
 namespace vistrel {
@@ -121,6 +123,46 @@ TEST(ReducedLevels, DestroyingDuringABackgroundBuildJoinsTheThread) {
         levels.buildInBackground([&reports] { ++reports; });
     }
     EXPECT_LE(reports, 1);
+}
+
+// The view stops its build when it lets go of levels the picture cache still
+// holds: the build's report must not reach it afterwards, and what was made stays.
+TEST(ReducedLevels, AStoppedBuildLeavesUsableLevelsAndCanBeStartedAgain) {
+    ReducedLevels levels(Numbered(2000, 1500));
+    std::atomic<int> reports = 0;
+    levels.buildInBackground([&reports] { ++reports; });
+    levels.stopBackgroundBuild();
+    const int reportsAtStop = reports;
+    EXPECT_LE(reportsAtStop, 1);
+    levels.stopBackgroundBuild(); // nothing runs: returns at once
+    EXPECT_EQ(levels.level(levels.levelCount() - 1).size(), QSize(1, 1));
+    EXPECT_TRUE(levels.isComplete());
+    EXPECT_EQ(reports, reportsAtStop);
+    ReducedLevels other(Numbered(300, 200));
+    other.buildInBackground([] {});
+    other.stopBackgroundBuild();
+    std::promise<void> done;
+    other.buildInBackground([&done] { done.set_value(); });
+    if (!other.isComplete())
+        done.get_future().wait();
+    EXPECT_TRUE(other.isComplete());
+}
+
+TEST(ReducedLevels, MadeBytesLeaveOutPixelsSharedWithTheBitmap) {
+    struct Case {
+        bool opaque;
+        qint64 levelZeroBytes;
+    };
+    for (const Case c : {Case{true, 0}, Case{false, 8 * 4 * 4}}) {
+        QImage image(8, 4, QImage::Format_ARGB32);
+        image.fill(c.opaque ? qRgba(10, 20, 30, 255) : qRgba(10, 20, 30, 128));
+        ReducedLevels levels{Bitmap32(image)};
+        EXPECT_EQ(levels.madeBytes(), 0);
+        EXPECT_FALSE(levels.isComplete());
+        levels.level(levels.levelCount() - 1);
+        // 4x2, 2x1 and 1x1 besides level 0.
+        EXPECT_EQ(levels.madeBytes(), c.levelZeroBytes + (8 + 2 + 1) * 4) << c.opaque;
+    }
 }
 
 TEST(HalveImage, ConvertsThenAverages) {

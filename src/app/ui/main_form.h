@@ -386,6 +386,8 @@ private:
     bool memoTakesPageKeys(QObject* watched, QEvent* event) const;
     void PictureFileLoaded(quint64 request, const QString& path, const QImage& picture, const QString& error);
     void zoomByOneClick(bool in);
+    // Fit to window, in the view's device-pixel scale.
+    float fittedScale() const;
     bool checkFolderPassword(const QString& path);
     void tryRestoreLastViewedFile();
     void queueRestoreRetry();

@@ -268,12 +268,8 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
     memo->setEnabled(true);
     showPictureSize(path);
     m_ui.picture.ivlarge->beginUpdate();
-    m_ui.picture.ivlarge->setBitmap(m_sourceBitmap);
-    m_ui.picture.ivlarge->setScale(m_state.AlwaysFitToWindow
-                                       ? FitScale(m_ui.picture.ivlarge->controlWidth(),
-                                                  m_ui.picture.ivlarge->controlHeight(),
-                                                  m_sourceBitmap.Width(), m_sourceBitmap.Height())
-                                       : 1.0f);
+    m_ui.picture.ivlarge->setBitmap(m_sourceBitmap, m_pictureLoads->levelsFor(picture));
+    m_ui.picture.ivlarge->setScale(m_state.AlwaysFitToWindow ? fittedScale() : 1.0f);
     m_ui.picture.ivlarge->endUpdate();
     UpdateZoomCaption();
     m_ui.side.fvet->viewport()->update();

@@ -50,10 +50,15 @@ void TMainForm::TBItem72Click() {
     if (m_ui.picture.ivlarge->bitmap().isEmpty())
         return;
     m_state.AlwaysFitToWindow = true;
-    m_ui.picture.ivlarge->setScale(
-        FitScale(m_ui.picture.ivlarge->controlWidth(), m_ui.picture.ivlarge->controlHeight(),
-                 m_ui.picture.ivlarge->bitmap().Width(), m_ui.picture.ivlarge->bitmap().Height()));
+    m_ui.picture.ivlarge->setScale(fittedScale());
     UpdateZoomCaption();
+}
+
+// The scale counts device pixels; the fit rule and its margin count control pixels.
+float TMainForm::fittedScale() const {
+    const PictureView* view = m_ui.picture.ivlarge;
+    return FitScale(view->controlWidth(), view->controlHeight(), view->bitmap().Width(), view->bitmap().Height()) *
+           float(view->deviceRatio());
 }
 
 void TMainForm::ZoomPresetClick(QAction* sender) {

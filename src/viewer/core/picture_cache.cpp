@@ -1,5 +1,7 @@
 #include "viewer/core/picture_cache.h"
 
+#include "viewer/core/reduced_levels.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -44,19 +46,34 @@ std::optional<QImage> PictureCache::find(const QString& path, const FileIdentity
     return it->picture;
 }
 
-bool PictureCache::insert(const QString& path, const FileIdentity& identity, const QImage& picture) {
+bool PictureCache::insert(const QString& path, const FileIdentity& identity, const QImage& picture,
+                          std::shared_ptr<ReducedLevels> levels) {
     if (m_cap == 0 || picture.isNull() || identity.size < 0)
         return false;
     const auto old =
         std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.path == path; });
     if (old != m_entries.end()) {
+        // The same picture again (shown from here) keeps the levels made with it.
+        if (!levels && old->picture.cacheKey() == picture.cacheKey())
+            levels = old->levels;
         m_bytes -= old->bytes;
         m_entries.erase(old);
     }
-    m_entries.push_back(Entry{path, identity, picture, picture.sizeInBytes(), ++m_clock});
+    if (levels && levels->sourceKey() != picture.cacheKey())
+        levels.reset();
+    const qint64 bytes = picture.sizeInBytes() + (levels ? levels->madeBytes() : 0);
+    m_entries.push_back(Entry{path, identity, picture, std::move(levels), bytes, ++m_clock});
     m_bytes += m_entries.back().bytes;
     trim();
     return contains(path);
+}
+
+std::shared_ptr<ReducedLevels> PictureCache::levelsOf(qint64 pictureKey) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.levels && entry.picture.cacheKey() == pictureKey)
+            return entry.levels;
+    }
+    return nullptr;
 }
 
 bool PictureCache::dropsBefore(const Entry& a, const Entry& b) const {

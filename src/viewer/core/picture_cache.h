@@ -6,10 +6,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vistrel {
+
+class ReducedLevels;
 
 // What tells a file's picture apart from the picture of the same file
 // changed since: a picture decoded under another identity is stale.
@@ -47,14 +50,19 @@ public:
     // is dropped.
     std::optional<QImage> find(const QString& path, const FileIdentity& now);
     // Whether the picture is kept: it is not when the cap leaves room only for
-    // more wanted ones.
-    bool insert(const QString& path, const FileIdentity& identity, const QImage& picture);
+    // more wanted ones. Reduced levels made with it are kept beside it and
+    // count towards the cap.
+    bool insert(const QString& path, const FileIdentity& identity, const QImage& picture,
+                std::shared_ptr<ReducedLevels> levels = {});
+    // The reduced levels kept with a picture (by its cacheKey), null when none.
+    std::shared_ptr<ReducedLevels> levelsOf(qint64 pictureKey) const;
 
 private:
     struct Entry {
         QString path;
         FileIdentity identity;
         QImage picture;
+        std::shared_ptr<ReducedLevels> levels;
         qint64 bytes = 0;
         quint64 used = 0; // a clock: larger is more recent
     };

@@ -1,5 +1,8 @@
 #include "viewer/core/picture_load_queue.h"
 
+#include "viewer/core/bitmap32.h"
+#include "viewer/core/reduced_levels.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -42,6 +45,21 @@ bool RestorePriority(long thread) {
 struct PrefetchCancelled : std::exception {
     const char* what() const noexcept override { return "cancelled"; }
 };
+
+// The picture in the view's own form and every reduced level of it, so that
+// showing a picture decoded ahead converts and halves nothing on the
+// user-interface thread. Null levels when memory ran short.
+std::shared_ptr<ReducedLevels> MakeLevelsAhead(QImage& picture) {
+    try {
+        const Bitmap32 bitmap(picture);
+        picture = bitmap.image();
+        auto levels = std::make_shared<ReducedLevels>(bitmap);
+        levels->level(levels->levelCount() - 1);
+        return levels->isComplete() ? levels : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -216,6 +234,7 @@ void PictureLoadQueue::start(const Request& request) {
         // when it can run as any other load, otherwise decoded afresh.
         if (RestorePriority(*m_prefetch->threadId)) {
             m_prefetch->takenOverBy = request.number;
+            *m_prefetch->takenOver = true;
             return;
         }
         *m_prefetch->cancelled = true;
@@ -255,9 +274,10 @@ void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const File
 }
 
 void PictureLoadQueue::requestEnded(quint64 number, const QString& path, const FileIdentity& identity,
-                                    const QImage& picture, const QString& error) {
+                                    const QImage& picture, const QString& error,
+                                    std::shared_ptr<ReducedLevels> levels) {
     if (error.isEmpty())
-        m_cache.insert(path, identity, picture);
+        m_cache.insert(path, identity, picture, std::move(levels));
     if (m_waiting && mayStart()) {
         const Request next = *m_waiting;
         m_waiting.reset();
@@ -281,8 +301,9 @@ void PictureLoadQueue::startNextPrefetch() {
         next->path = path;
         next->cancelled = std::make_shared<std::atomic_bool>(false);
         next->threadId = std::make_shared<std::atomic_long>(0);
+        next->takenOver = std::make_shared<std::atomic_bool>(false);
         next->thread = std::thread([shared = m_shared, token = next->token, path, cancelled = next->cancelled,
-                                    threadId = next->threadId] {
+                                    threadId = next->threadId, takenOver = next->takenOver] {
             *threadId = LowerThisThreadsPriority();
             const Progress stopWhenCancelled = [&cancelled](int stage, int, const QString&) {
                 if (stage == 1 && *cancelled)
@@ -292,10 +313,15 @@ void PictureLoadQueue::startNextPrefetch() {
             QImage picture;
             QString error;
             shared->decode(path, stopWhenCancelled, picture, error);
-            if (*cancelled)
+            std::shared_ptr<ReducedLevels> levels;
+            if (error.isEmpty() && !picture.isNull() && !*cancelled && !*takenOver)
+                levels = MakeLevelsAhead(picture);
+            if (*cancelled) {
                 picture = QImage();
-            shared->post([token, path, identity, picture, error](PictureLoadQueue& queue) {
-                queue.prefetchEnded(token, path, identity, picture, error);
+                levels.reset();
+            }
+            shared->post([token, path, identity, picture, error, levels](PictureLoadQueue& queue) {
+                queue.prefetchEnded(token, path, identity, picture, error, levels);
             });
         });
         m_prefetch = std::move(next);
@@ -304,7 +330,8 @@ void PictureLoadQueue::startNextPrefetch() {
 }
 
 void PictureLoadQueue::prefetchEnded(quint64 token, const QString& path, const FileIdentity& identity,
-                                     const QImage& picture, const QString& error) {
+                                     const QImage& picture, const QString& error,
+                                     std::shared_ptr<ReducedLevels> levels) {
     if (const auto abandoned = m_abandonedPrefetches.find(token); abandoned != m_abandonedPrefetches.end()) {
         if (abandoned->second.joinable())
             abandoned->second.join();
@@ -317,10 +344,10 @@ void PictureLoadQueue::prefetchEnded(quint64 token, const QString& path, const F
         if (takenOverBy != 0 && takenOverBy == m_running) {
             // A request waits for this decode: its outcome is the request's.
             m_running = 0;
-            requestEnded(takenOverBy, path, identity, picture, error);
+            requestEnded(takenOverBy, path, identity, picture, error, std::move(levels));
             return;
         }
-        if (error.isEmpty() && m_cache.isWanted(path) && m_cache.insert(path, identity, picture))
+        if (error.isEmpty() && m_cache.isWanted(path) && m_cache.insert(path, identity, picture, std::move(levels)))
             emit prefetched(path);
     } else {
         return;

@@ -62,6 +62,11 @@ public:
     // The file being decoded ahead, empty when none.
     QString prefetching() const;
     bool holds(const QString& path) const { return m_cache.contains(path); }
+    // The reduced levels made with a picture decoded ahead (matched by its
+    // cacheKey), null when none: showing it then halves nothing.
+    std::shared_ptr<ReducedLevels> levelsFor(const QImage& picture) const {
+        return m_cache.levelsOf(picture.cacheKey());
+    }
     const PictureCache& cache() const { return m_cache; }
 
     bool isBusy() const { return m_running != 0; }
@@ -92,6 +97,7 @@ private:
         QString path;
         std::shared_ptr<std::atomic_bool> cancelled;
         std::shared_ptr<std::atomic_long> threadId; // for its priority, 0 until it runs
+        std::shared_ptr<std::atomic_bool> takenOver; // a request waits: report without making levels
         std::thread thread;
         quint64 takenOverBy = 0; // the request waiting for this decode, 0 when none
     };
@@ -106,11 +112,12 @@ private:
     void loadEnded(quint64 number, const QString& path, const FileIdentity& identity, const QImage& picture,
                    const QString& error);
     void requestEnded(quint64 number, const QString& path, const FileIdentity& identity,
-                      const QImage& picture, const QString& error);
+                      const QImage& picture, const QString& error,
+                      std::shared_ptr<ReducedLevels> levels = {});
     void joinWorker();
     void startNextPrefetch();
     void prefetchEnded(quint64 token, const QString& path, const FileIdentity& identity,
-                       const QImage& picture, const QString& error);
+                       const QImage& picture, const QString& error, std::shared_ptr<ReducedLevels> levels);
     // Cancels the decode ahead unless its file is wanted or a request waits for it.
     void stopUnwantedPrefetch();
 

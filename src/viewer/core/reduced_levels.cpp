@@ -45,6 +45,31 @@ ReducedLevels::~ReducedLevels() {
         worker_.join();
 }
 
+void ReducedLevels::stopBackgroundBuild() {
+    std::thread worker;
+    {
+        std::lock_guard build(buildMutex_);
+        if (!worker_.joinable())
+            return;
+        stop_ = true;
+        worker = std::move(worker_);
+    }
+    worker.join();
+    stop_ = false;
+}
+
+bool ReducedLevels::isComplete() const { return !levels_.empty() && !readyLevel(levelCount() - 1).isNull(); }
+
+qint64 ReducedLevels::madeBytes() const {
+    std::lock_guard lock(dataMutex_);
+    qint64 bytes = 0;
+    for (const QImage& level : levels_) {
+        if (!level.isNull() && level.constBits() != source_.constBits())
+            bytes += level.sizeInBytes();
+    }
+    return bytes;
+}
+
 int ReducedLevels::LevelCountFor(int width, int height) {
     if (width <= 0 || height <= 0)
         return 0;

@@ -47,10 +47,18 @@ public:
     // Whether every pixel is opaque; makes level 0 if missing.
     bool isOpaque();
 
+    // Whether every level is made.
+    bool isComplete() const;
+    // The memory of the levels made that do not share the bitmap's pixels.
+    qint64 madeBytes() const;
+
     // Makes every level on a thread of its own, then calls onDone there (not
-    // called when stopped by the destructor). Nothing when one already runs
-    // or all levels are made.
+    // called when stopped). Nothing when one already runs or all levels are
+    // made.
     void buildInBackground(std::function<void()> onDone);
+    // Stops a background build and waits for its thread: whoever started it
+    // lets go of the levels, which others may still hold. Levels made stay.
+    void stopBackgroundBuild();
 
 private:
     // False when stopped.

@@ -39,13 +39,21 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 PictureView::~PictureView() {
-    // Joins the background thread before this object starts to go away.
-    levels_.reset();
+    // Its build reports to this view: stopped before this object starts to go away.
+    if (levels_)
+        levels_->stopBackgroundBuild();
 }
 
-void PictureView::setBitmap(const Bitmap32& bitmap) {
+void PictureView::setBitmap(const Bitmap32& bitmap, std::shared_ptr<ReducedLevels> premade) {
+    if (levels_)
+        levels_->stopBackgroundBuild();
     bitmap_ = bitmap;
-    levels_ = bitmap_.isEmpty() ? nullptr : std::make_unique<ReducedLevels>(bitmap_);
+    if (bitmap_.isEmpty())
+        levels_ = nullptr;
+    else if (premade && premade->sourceKey() == bitmap_.cacheKey())
+        levels_ = std::move(premade);
+    else
+        levels_ = std::make_shared<ReducedLevels>(bitmap_);
     settingScroll_ = true;
     updateScrollRanges();
     settingScroll_ = false;
@@ -95,13 +103,17 @@ int PictureView::controlWidth() const { return maximumViewportSize().width(); }
 
 int PictureView::controlHeight() const { return maximumViewportSize().height(); }
 
+qreal PictureView::deviceRatio() const { return viewport()->devicePixelRatioF(); }
+
 QRect PictureView::pictureRect() const {
     const QSize size = scaledSize();
     return QRect(-origin(), size).translated(viewport()->pos());
 }
 
 QSize PictureView::scaledSize() const {
-    return {ScaledExtent(bitmap_.Width(), scale_), ScaledExtent(bitmap_.Height(), scale_)};
+    // Control pixels per picture pixel: the scale counts device pixels.
+    const double perControl = double(scale_) / deviceRatio();
+    return {ScaledExtent(bitmap_.Width(), perControl), ScaledExtent(bitmap_.Height(), perControl)};
 }
 
 QPoint PictureView::origin() const {
@@ -152,7 +164,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
         return;
     }
     const QPoint at = origin();
-    const ViewMapping mapping{double(scale_) * ratio, at.x() * ratio, at.y() * ratio};
+    const ViewMapping mapping{double(scale_), at.x() * ratio, at.y() * ratio};
     bool substituted = false;
     for (const QRect& exposed : event->region()) {
         const QRect area = QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio)
@@ -169,7 +181,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
 
 void PictureView::startBackgroundLevels() {
     // Painted meanwhile from a finer level; repaint once the right one exists.
-    // The view outlives the thread: the destructor joins it.
+    // The view outlives the thread: it stops it whenever it lets the levels go.
     levels_->buildInBackground(
         [this] { QMetaObject::invokeMethod(this, [this] { viewport()->update(); }, Qt::QueuedConnection); });
 }

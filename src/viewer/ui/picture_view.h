@@ -15,9 +15,10 @@ class ReducedLevels;
 // scaled picture is smaller than the view, and paints only what is exposed.
 // It reports the mouse but does not pan or zoom by itself: its owner does.
 //
-// On screens with several device pixels per control pixel the picture is
-// drawn at device resolution (scale times the ratio), so zoomed-out pictures
-// stay sharp; scroll values and mouse positions stay in control pixels.
+// The scale counts device pixels: at 1 one picture pixel is one device
+// pixel, also on screens with several device pixels per control pixel, where
+// the picture then looks smaller in control pixels. Scroll values and mouse
+// positions stay in control pixels.
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -28,7 +29,9 @@ public:
     const Bitmap32& bitmap() const { return bitmap_; }
     // Shows another bitmap (shared, not copied) at the current scale, keeping
     // the scroll values as far as the new range allows; emits changed().
-    void setBitmap(const Bitmap32& bitmap);
+    // Reduced levels made ahead of it are used when they were made from this
+    // very bitmap.
+    void setBitmap(const Bitmap32& bitmap, std::shared_ptr<ReducedLevels> premade = {});
 
     float scale() const { return scale_; }
     // Recomputes the scroll range and repaints, keeping the picture point at
@@ -49,6 +52,9 @@ public:
     // picture may fill.
     int controlWidth() const;
     int controlHeight() const;
+    // Device pixels per control pixel: the scale that fills the room is the
+    // fit in control pixels times this.
+    qreal deviceRatio() const;
 
     // Where the scaled picture lies, in control pixels (partly outside the
     // view when scrolled).
@@ -76,7 +82,7 @@ private:
     void startBackgroundLevels();
 
     Bitmap32 bitmap_;
-    std::unique_ptr<ReducedLevels> levels_;
+    std::shared_ptr<ReducedLevels> levels_; // may be kept by the picture cache too
     float scale_ = 1.0f;
     int updateDepth_ = 0;
     bool settingScroll_ = false; // a full repaint follows; no partial scroll
