@@ -77,13 +77,15 @@ public:
         view.viewport()->installEventFilter(this);
     }
     double seconds = -1;
+    double paintStart = -1;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && seconds < 0 && m_view.model()->rowCount(m_view.rootIndex()) > 0) {
             m_view.viewport()->removeEventFilter(this);
+            paintStart = double(m_clock.nsecsElapsed()) / 1e9;
             // Painted first, then timed: the paint is part of it.
-            m_view.viewport()->event(event);
+            QCoreApplication::sendEvent(m_view.viewport(), event);
             seconds = double(m_clock.nsecsElapsed()) / 1e9;
             return true;
         }
@@ -96,6 +98,8 @@ private:
 };
 
 struct Listing {
+    double rowsIn = -1; // the first rows reach the list's model
+    double paintStart = -1;
     double firstRows = -1;
     double complete = -1;
     int rows = 0;
@@ -120,6 +124,10 @@ Listing listOnce() {
         listing.complete = double(clock.nsecsElapsed()) / 1e9;
         loop.quit();
     });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, &loop, [&] {
+        if (listing.rowsIn < 0)
+            listing.rowsIn = double(clock.nsecsElapsed()) / 1e9;
+    });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     clock.start();
     view->setFolder(bigFolder());
@@ -128,6 +136,7 @@ Listing listOnce() {
     while (firstPaint.seconds < 0 && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     listing.firstRows = firstPaint.seconds;
+    listing.paintStart = firstPaint.paintStart;
     listing.rows = view->model()->rowCount(view->rootIndex());
     return listing;
 }
@@ -148,6 +157,7 @@ BENCHMARK(BM_ListTenThousandFiles)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void BM_FirstRowsOfTenThousandFiles(benchmark::State& state) {
     bigFolder();
+    double rowsIn = 0, paintStart = 0;
     for (auto _ : state) {
         const Listing listing = listOnce();
         if (listing.firstRows < 0) {
@@ -155,7 +165,11 @@ void BM_FirstRowsOfTenThousandFiles(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(listing.firstRows);
+        rowsIn += listing.rowsIn;
+        paintStart += listing.paintStart;
     }
+    state.counters["paint_start_ms"] = benchmark::Counter(paintStart * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["rows_in_ms"] = benchmark::Counter(rowsIn * 1000, benchmark::Counter::kAvgIterations);
     state.SetLabel("wall-clock, choosing the folder to the first paint with rows");
 }
 BENCHMARK(BM_FirstRowsOfTenThousandFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,11 +40,9 @@ protected:
 
     // Lists the folder and waits until the listing has arrived.
     void listFolder(FileListView& list) {
-        QSignalSpy loaded(list.listModel()->fileSystem(), &QFileSystemModel::directoryLoaded);
+        QSignalSpy loaded(list.listModel(), &FileListModel::folderLoaded);
         list.setFolder(dir.path());
-        if (list.model()->rowCount(list.rootIndex()) < 3) {
-            ASSERT_TRUE(loaded.wait(5000));
-        }
+        ASSERT_TRUE(loaded.wait(5000));
         // Sorting may follow the listing.
         QCoreApplication::processEvents();
     }
@@ -160,6 +158,43 @@ TEST_F(FileListTest, SelectOnlyFocusesOneRow) {
     EXPECT_EQ(list.selectedPath(), dir.filePath(QStringLiteral("c.tga")));
     EXPECT_EQ(focus.count(), 1);
     EXPECT_FALSE(list.indexOfPath(dir.filePath(QStringLiteral("notes.txt"))).isValid());
+}
+
+// The list follows the folder on disk without being asked, and a row that
+// stays keeps its selection through the changes around it.
+TEST_F(FileListTest, FollowsTheFolderOnDiskAndKeepsTheSelection) {
+    FileListView list(table);
+    listFolder(list);
+    const QString c = dir.filePath(QStringLiteral("c.tga"));
+    list.selectOnly(list.indexOfPath(c));
+    const auto listedNow = [&](const QStringList& expected) {
+        return QTest::qWaitFor([&] { return names(list) == expected; }, 5000);
+    };
+    write(QStringLiteral("d.gif"), 1);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("a.jpg"))));
+    EXPECT_TRUE(listedNow({QStringLiteral("B.PNG"), QStringLiteral("c.tga"), QStringLiteral("d.gif")}))
+        << names(list).join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("B.PNG")), dir.filePath(QStringLiteral("e.png"))));
+    EXPECT_TRUE(listedNow({QStringLiteral("c.tga"), QStringLiteral("d.gif"), QStringLiteral("e.png")}));
+    // A file saved over (a new file renamed onto it, as editors save) shows its new size.
+    QSaveFile saved(c);
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write(QByteArray(5000, 'y'));
+    ASSERT_TRUE(saved.commit());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.listModel()->sizeOf(list.indexOfPath(c)) == 5000; }, 5000));
+    EXPECT_EQ(list.selectedPaths(), QStringList{c});
+    EXPECT_EQ(list.listModel()->rowSizes().size(), 3);
+}
+
+TEST_F(FileListTest, NamesSortAsAPersonReadsThem) {
+    for (const QString& name : {QStringLiteral("Photo 10.jpg"), QStringLiteral("photo 9.jpg"),
+                               QStringLiteral("Photo 100.jpg"), QStringLiteral("photo 1.jpg")})
+        write(name, 1);
+    FileListView list(table);
+    listFolder(list);
+    EXPECT_EQ(names(list), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("B.PNG"), QStringLiteral("c.tga"),
+                                        QStringLiteral("photo 1.jpg"), QStringLiteral("photo 9.jpg"),
+                                        QStringLiteral("Photo 10.jpg"), QStringLiteral("Photo 100.jpg")}));
 }
 
 } // namespace

@@ -20,10 +20,14 @@ QLocale collationLocale() {
 
 } // namespace
 
-FolderNameOrder::FolderNameOrder() : collator_(collationLocale()) {
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    collator_.setNumericMode(true);
+QCollator NameCollator() {
+    QCollator collator(collationLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
 }
+
+FolderNameOrder::FolderNameOrder() : collator_(NameCollator()) {}
 
 bool FolderNameOrder::less(const QString& a, const QString& b) const {
     const int c = collator_.compare(a, b);

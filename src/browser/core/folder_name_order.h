@@ -6,6 +6,11 @@
 
 namespace vistrel {
 
+// The collator of the order below: the user's locale (English where it is
+// C, whose code-point order ignores the numeric mode), case ignored, digits
+// as numbers. The file list sorts its names by it too.
+QCollator NameCollator();
+
 // The folder tree's order: the user's locale, letter case ignored, digits as
 // numbers ("Day 2" before "Day 10"). Names that the collator finds equal
 // ("photos", "Photos") fall back to their code points, so the order is total

@@ -1,12 +1,11 @@
 #include "browser/ui/file_list_model.h"
 
 #include "browser/core/status_texts.h"
+#include "browser/ui/folder_files_model.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLocale>
 
 namespace vistrel {
@@ -16,13 +15,9 @@ QString FileHintText(const QString& name, qint64 size, const QString& created) {
 }
 
 FileListModel::FileListModel(const MediaKindRows& table, QObject* parent)
-    : QSortFilterProxyModel(parent), m_table(table), m_fileSystem(new QFileSystemModel(this)) {
-    m_fileSystem->setObjectName(QStringLiteral("FileListFileSystem"));
-    m_fileSystem->setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    m_fileSystem->setReadOnly(false);
-    // Icons come from the file's type alone: no file is opened to draw the list.
-    m_fileSystem->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
-    setSourceModel(m_fileSystem);
+    : QSortFilterProxyModel(parent), m_table(table), m_files(new FolderFilesModel(this)) {
+    m_files->setObjectName(QStringLiteral("FileListFiles"));
+    setSourceModel(m_files);
     setDynamicSortFilter(true);
     setSortCaseSensitivity(Qt::CaseInsensitive);
     const auto forgetSizes = [this] { m_rowSizesValid = false; };
@@ -32,18 +27,15 @@ FileListModel::FileListModel(const MediaKindRows& table, QObject* parent)
     connect(this, &QAbstractItemModel::modelReset, this, forgetSizes);
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetSizes);
     connect(this, &QAbstractItemModel::dataChanged, this, forgetSizes);
-    // The file system model's rows come in queued batches before it reports
-    // the folder read, so the rows are all in when this arrives.
-    connect(m_fileSystem, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        m_loadedFolders.insert(loaded);
-        if (!m_folder.isEmpty() && m_sourceRoot.isValid() && loaded == m_fileSystem->filePath(m_sourceRoot))
+    // The rows are all in when this arrives.
+    connect(m_files, &FolderFilesModel::folderLoaded, this, [this](const QString& loaded) {
+        if (!m_folder.isEmpty() && loaded == m_folder)
             emit folderLoaded(m_folder);
     });
 }
 
 bool FileListModel::isFolderLoaded() const {
-    return !m_folder.isEmpty() && m_sourceRoot.isValid() &&
-           m_loadedFolders.contains(m_fileSystem->filePath(m_sourceRoot));
+    return !m_folder.isEmpty() && m_files->isLoaded();
 }
 
 const QList<qint64>& FileListModel::rowSizes() const {
@@ -61,23 +53,13 @@ const QList<qint64>& FileListModel::rowSizes() const {
 QModelIndex FileListModel::setFolder(const QString& path) {
     m_folder = path;
     m_rowSizesValid = false;
-    if (path.isEmpty()) {
-        // Nothing listed: a folder that cannot hold entries.
-        m_fileSystem->setRootPath(QString());
-        m_sourceRoot = QPersistentModelIndex();
-        invalidateFilter();
-        return QModelIndex();
-    }
-    const QModelIndex sourceRoot = m_fileSystem->setRootPath(path);
-    m_sourceRoot = sourceRoot;
+    m_files->setFolder(path);
     invalidateFilter();
-    return mapFromSource(sourceRoot);
+    return QModelIndex();
 }
 
 QModelIndex FileListModel::rootIndex() const {
-    if (m_folder.isEmpty())
-        return {};
-    return mapFromSource(m_fileSystem->index(m_folder));
+    return {};
 }
 
 void FileListModel::setFileKindFilter(qint32 filter) {
@@ -87,66 +69,49 @@ void FileListModel::setFileKindFilter(qint32 filter) {
 void FileListModel::refilter() {
     m_rowSizesValid = false;
     invalidateFilter();
+    m_files->relist();
 }
 
 bool FileListModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    const QModelIndex index = m_fileSystem->index(sourceRow, 0, sourceParent);
-    // Rows above the listed folder are the way to it, not entries of it.
-    if (m_folder.isEmpty() || sourceParent != m_sourceRoot)
-        return !m_folder.isEmpty() && m_folder.startsWith(m_fileSystem->filePath(index));
-    // Only regular files, links followed: opening a FIFO or a device named
-    // like a picture would wait for ever or never reach an end.
-    if (!m_fileSystem->fileInfo(index).isFile())
+    if (m_folder.isEmpty() || sourceParent.isValid())
         return false;
-    return FileListAdmits(false, MediaKindOf(m_table, m_fileSystem->fileName(index)), m_filter);
+    return FileListAdmits(false, MediaKindOf(m_table, m_files->fileAt(sourceRow).name), m_filter);
 }
 
 bool FileListModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const FolderFile& a = m_files->fileAt(left.row());
+    const FolderFile& b = m_files->fileAt(right.row());
     switch (left.column()) {
-    case 1:
-        return m_fileSystem->size(left) < m_fileSystem->size(right);
-    case 3:
-        return m_fileSystem->lastModified(left) < m_fileSystem->lastModified(right);
+    case FolderFilesModel::SizeColumn:
+        return a.size < b.size;
+    case FolderFilesModel::DateColumn:
+        return a.modifiedMs < b.modifiedMs;
+    case FolderFilesModel::TypeColumn:
+        return QSortFilterProxyModel::lessThan(left, right);
     default: {
-        static thread_local QCollator collator = [] {
-            QCollator c;
-            c.setNumericMode(true);
-            c.setCaseSensitivity(Qt::CaseInsensitive);
-            return c;
-        }();
-        const QString a = m_fileSystem->data(left, Qt::DisplayRole).toString();
-        const QString b = m_fileSystem->data(right, Qt::DisplayRole).toString();
-        return collator.compare(a, b) < 0;
+        // The folder tree's order: "Photo 9" before "photo 10", ties by code point.
+        const int order = m_files->sortKey(left.row()).compare(m_files->sortKey(right.row()));
+        return order != 0 ? order < 0 : a.name < b.name;
     }
     }
 }
 
 QString FileListModel::pathOf(const QModelIndex& index) const {
-    return index.isValid() ? m_fileSystem->filePath(mapToSource(index.siblingAtColumn(0))) : QString();
+    return index.isValid() ? m_files->pathAt(mapToSource(index).row()) : QString();
 }
 
 qint64 FileListModel::sizeOf(const QModelIndex& index) const {
-    return index.isValid() ? m_fileSystem->size(mapToSource(index.siblingAtColumn(0))) : 0;
+    return index.isValid() ? m_files->fileAt(mapToSource(index).row()).size : 0;
 }
 
 QModelIndex FileListModel::indexOfPath(const QString& path) const {
     if (m_folder.isEmpty() || path.isEmpty())
         return {};
-    if (!m_sourceRoot.isValid())
-        return {};
-    // QFileSystemModel::index(path) would add the row at once and signal it
-    // into a caller that may still be walking the rows.
     const QFileInfo file(path);
-    if (QDir::cleanPath(file.path()) != QDir::cleanPath(m_fileSystem->filePath(m_sourceRoot)))
+    if (QDir::cleanPath(file.path()) != QDir::cleanPath(m_folder))
         return {};
-    const QString name = file.fileName();
-    const int rows = m_fileSystem->rowCount(m_sourceRoot);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex source = m_fileSystem->index(row, 0, m_sourceRoot);
-        if (m_fileSystem->fileName(source) == name)
-            return mapFromSource(source);
-    }
-    return {};
+    const int row = m_files->rowOf(file.fileName());
+    return row < 0 ? QModelIndex() : mapFromSource(m_files->index(row, 0));
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
@@ -154,15 +119,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         // Only the name column has a hint.
         if (index.column() != 0)
             return QVariant();
-        const QModelIndex source = mapToSource(index);
-        const QFileInfo info = m_fileSystem->fileInfo(source);
+        const QFileInfo info(pathOf(index));
         QDateTime created = info.birthTime();
         if (!created.isValid())
             created = info.metadataChangeTime();
         const QLocale locale;
         const QString when = locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                              locale.toString(created.time(), QLocale::LongFormat);
-        return FileHintText(info.fileName(), m_fileSystem->size(source), when);
+        return FileHintText(info.fileName(), sizeOf(index), when);
     }
     return QSortFilterProxyModel::data(index, role);
 }

@@ -2,13 +2,12 @@
 
 #include "browser/core/media_kinds.h"
 
-#include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
 
-class QFileSystemModel;
-
 namespace vistrel {
+
+class FolderFilesModel;
 
 // The file list's rows: the regular files of one folder (links followed)
 // whose extension the media kinds table knows and the media-kind filter
@@ -19,10 +18,10 @@ class FileListModel : public QSortFilterProxyModel {
 public:
     explicit FileListModel(const MediaKindRows& table, QObject* parent = nullptr);
 
-    QFileSystemModel* fileSystem() const { return m_fileSystem; }
+    FolderFilesModel* files() const { return m_files; }
 
-    // Lists `path` (empty: nothing). Returns the proxy index of the folder,
-    // the view's root.
+    // Lists `path` (empty: nothing). Returns the view's root: the rows are
+    // the model's top level.
     QModelIndex setFolder(const QString& path);
     QString folder() const { return m_folder; }
     QModelIndex rootIndex() const;
@@ -30,7 +29,7 @@ public:
     void setFileKindFilter(qint32 filter);
     qint32 fileKindFilter() const { return m_filter; }
 
-    // Enumerates the folder again under the current filter.
+    // Reads the folder again and filters its rows anew.
     void refilter();
 
     QString pathOf(const QModelIndex& index) const;
@@ -65,10 +64,8 @@ protected:
 
 private:
     const MediaKindRows& m_table;
-    QFileSystemModel* m_fileSystem;
+    FolderFilesModel* m_files;
     QString m_folder;
-    QPersistentModelIndex m_sourceRoot;
-    QSet<QString> m_loadedFolders; // as the file system model writes them
     qint32 m_filter = 0;
     mutable QList<qint64> m_rowSizes;
     mutable bool m_rowSizesValid = false;

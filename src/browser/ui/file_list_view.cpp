@@ -4,7 +4,6 @@
 
 #include <QDrag>
 #include <QDragMoveEvent>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>

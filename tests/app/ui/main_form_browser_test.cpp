@@ -8,7 +8,6 @@
 #include "main_form_fixture.h"
 
 #include <QAction>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
