@@ -1,6 +1,8 @@
-// The picture view on the offscreen platform: a full repaint of a 1920x1080
-// view of a 6000x4000 picture at several scales (render, then draw into the
-// backing store), and a pan frame (scroll by 50 px, then the paint Qt asks for).
+// The picture view on the offscreen platform: a full repaint of a view of
+// 1920x1080 device pixels showing a 6000x4000 picture at several scales
+// (render, then draw into the backing store), and a pan frame (scroll by 50
+// px, then the paint Qt asks for). Run with QT_SCALE_FACTOR=2 for a screen of
+// two device pixels per control pixel: the view is then 960x540 controls.
 #include "qt_benchmark_main.h"
 #include "viewer/ui/picture_view.h"
 
@@ -23,13 +25,14 @@ Bitmap32 MakePicture() {
     return bitmap;
 }
 
-// A shown 1920x1080 view at `scale`, centred, every level made.
+// A shown view of 1920x1080 device pixels at `scale`, centred, every level made.
 std::unique_ptr<PictureView> MakeView(float scale) {
     static const Bitmap32 picture = MakePicture();
     auto view = std::make_unique<PictureView>();
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->resize(1920, 1080);
+    const qreal ratio = qApp->devicePixelRatio();
+    view->resize(QSizeF(1920 / ratio, 1080 / ratio).toSize());
     view->setBitmap(picture);
     view->show();
     // repaint() paints nothing until the window is exposed.
@@ -52,7 +55,8 @@ void BM_WidgetRepaint(benchmark::State& state) {
     auto view = MakeView(scale);
     for (auto _ : state)
         view->viewport()->repaint();
-    state.SetLabel("1920x1080 viewport, synchronous repaint()");
+    state.SetLabel("1920x1080 device pixels, ratio " + std::to_string(qApp->devicePixelRatio()).substr(0, 3) +
+                   ", synchronous repaint()");
 }
 BENCHMARK(BM_WidgetRepaint)->Arg(10)->Arg(37)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -65,7 +69,8 @@ void BM_WidgetPanFrame(benchmark::State& state) {
         direction = -direction;
         QCoreApplication::processEvents(); // the repaint of the uncovered strip
     }
-    state.SetLabel("scrollBy(50, 0) + the paint it causes");
+    state.SetLabel("ratio " + std::to_string(qApp->devicePixelRatio()).substr(0, 3) +
+                   ", scrollBy(50, 0) + the paint it causes");
 }
 BENCHMARK(BM_WidgetPanFrame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 

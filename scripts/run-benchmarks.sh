@@ -17,6 +17,12 @@ for b in "$bin"/bench_*; do
   "$b" --benchmark_counters_tabular=true \
     --benchmark_out="$results/$name.json" --benchmark_out_format=json
 done
+# The view again on a screen of two device pixels per control pixel.
+if [ -x "$bin/bench_viewer_widget" ]; then
+  echo "== bench_viewer_widget, QT_SCALE_FACTOR=2"
+  QT_SCALE_FACTOR=2 "$bin/bench_viewer_widget" --benchmark_counters_tabular=true \
+    --benchmark_out="$results/bench_viewer_widget@2.json" --benchmark_out_format=json
+fi
 if [ "$found" -eq 0 ]; then
   echo "no benchmarks found in $bin" >&2
   exit 1
