@@ -21,9 +21,9 @@ def load_runs(results, binary):
         return None
 
 
-def value_of(runs, spec):
-    """The measured value for a spec, or None when no run matches."""
-    pattern = re.compile(spec["bench"])
+def value_of(runs, measure):
+    """The measured value a budget names, or None when no run matches."""
+    pattern = re.compile(measure["bench"])
     values = []
     for run in runs:
         if run.get("error_occurred") or not pattern.search(run.get("run_name", run.get("name", ""))):
@@ -31,10 +31,10 @@ def value_of(runs, spec):
         # Repetitions: the median aggregate stands for them all.
         if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
             continue
-        if "counter" in spec:
-            if spec["counter"] not in run:
+        if "counter" in measure:
+            if measure["counter"] not in run:
                 continue
-            value = float(run[spec["counter"]])
+            value = float(run[measure["counter"]])
         else:
             value = float(run["real_time"]) * UNIT_MS.get(run.get("time_unit", "ns"), 1e-6)
         values.append((run.get("run_name", run["name"]), run.get("run_type"), value))
@@ -42,7 +42,7 @@ def value_of(runs, spec):
         values = [v for v in values if v[1] == "aggregate"]
     if not values:
         return None
-    if spec.get("worst"):
+    if measure.get("worst"):
         # Per case first (median of its repetitions), then the worst case.
         by_case = {}
         for name, _, value in values:

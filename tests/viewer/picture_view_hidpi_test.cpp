@@ -2,6 +2,7 @@
 // program runs with QT_SCALE_FACTOR=2): at 100 % one picture pixel is one
 // device pixel, and a fitted picture fills as many control pixels as at 1.
 #include "bitmap_builders.h"
+#include "picture_view_fixture.h"
 #include "viewer/core/zoom_rules.h"
 #include "viewer/ui/picture_view.h"
 
@@ -12,17 +13,9 @@
 namespace vistrel {
 namespace {
 
+using testing_support::MakeView;
 using testing_support::Numbered;
 
-std::unique_ptr<PictureView> MakeView(QSize size, const Bitmap32& bitmap) {
-    auto view = std::make_unique<PictureView>();
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->resize(size);
-    view->setBitmap(bitmap);
-    view->show();
-    return view;
-}
 
 TEST(PictureViewHiDpi, AtOneHundredPercentOnePicturePixelIsOneDevicePixel) {
     const Bitmap32 picture = Numbered(40, 30);

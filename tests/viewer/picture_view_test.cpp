@@ -1,4 +1,5 @@
 #include "bitmap_builders.h"
+#include "picture_view_fixture.h"
 #include "viewer/ui/picture_view.h"
 #include "viewer/core/reduced_levels.h"
 
@@ -12,6 +13,7 @@
 namespace vistrel {
 namespace {
 
+using testing_support::MakeView;
 using testing_support::Numbered;
 
 // Counts the paint events a widget receives.
@@ -28,18 +30,6 @@ protected:
     }
 };
 
-// A view whose viewport is exactly `size`: the scroll bars keep their ranges
-// but never take room.
-std::unique_ptr<PictureView> MakeView(QSize size, const Bitmap32& bitmap) {
-    auto view = std::make_unique<PictureView>();
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->resize(size);
-    view->setBitmap(bitmap);
-    // Shown, so that the viewport is laid out at that size.
-    view->show();
-    return view;
-}
 
 QImage Grab(PictureView& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
