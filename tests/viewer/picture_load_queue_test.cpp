@@ -490,6 +490,99 @@ private:
     std::future<void> m_guard;
 };
 
+// A previewer the test releases: levels of an 8x8 picture known from its 4x4 half.
+class GatedPreviewer {
+public:
+    PictureLoadQueue::Previewer previewer() {
+        return [this](const QString& path) {
+            std::unique_lock lock(m_mutex);
+            m_asked.append(path);
+            m_cv.wait(lock, [&] { return m_released.contains(path); });
+            QImage half(4, 4, QImage::Format_ARGB32);
+            half.fill(Qt::green);
+            return ReducedLevels::FromReducedPicture(8, 8, half);
+        };
+    }
+    void release(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        m_released.append(path);
+        m_cv.notify_all();
+    }
+    QStringList asked() {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    QStringList m_asked, m_released;
+};
+
+TEST_F(PictureLoadQueueTest, APreviewComesWhileThePictureDecodesAndNeverAfterIt) {
+    GatedPreviewer previews;
+    QSignalSpy previewed(&queue, &PictureLoadQueue::previewed);
+    QSignalSpy finished(&queue, &PictureLoadQueue::finished);
+    const quint64 a = queue.request(QStringLiteral("/a.jpg"), previews.previewer());
+    previews.release(QStringLiteral("/a.jpg"));
+    ASSERT_TRUE(previewed.wait(5000));
+    EXPECT_EQ(finished.size(), 0) << "the whole decode is still held";
+    EXPECT_EQ(previewed[0][0].toULongLong(), a);
+    EXPECT_EQ(previewed[0][1].toString(), QStringLiteral("/a.jpg"));
+    gate.release(QStringLiteral("/a.jpg"));
+    ASSERT_TRUE(finished.wait(5000));
+
+    // The whole picture first: its preview, coming later, is dropped.
+    queue.request(QStringLiteral("/b.jpg"), previews.previewer());
+    gate.release(QStringLiteral("/b.jpg"));
+    ASSERT_TRUE(finished.wait(5000));
+    previews.release(QStringLiteral("/b.jpg"));
+    queue.waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previewed.size(), 1);
+    EXPECT_EQ(previews.asked(), (QStringList{QStringLiteral("/a.jpg"), QStringLiteral("/b.jpg")}));
+}
+
+TEST_F(PictureLoadQueueTest, APreviewIsShownOnlyForTheNewestRequestAndNeverForAKeptPicture) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.jpg")), b = dir.filePath(QStringLiteral("b.jpg"));
+    for (const QString& path : {a, b}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+    GatedPreviewer previews;
+    QSignalSpy previewed(&queue, &PictureLoadQueue::previewed);
+    QSignalSpy finished(&queue, &PictureLoadQueue::finished);
+    queue.request(a, previews.previewer());
+    gate.waitUntilAsked(a);
+    // Moving on while a decodes: b starts once a's decode ends, without a
+    // preview while a's is still being made (one at a time).
+    queue.request(b, previews.previewer());
+    gate.release(a);
+    for (int i = 0; i < 500 && !gate.asked().contains(b); ++i) {
+        QCoreApplication::processEvents(); // a's end starts b
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(gate.asked().contains(b));
+    // a's preview, no longer wanted, is never shown.
+    previews.release(a);
+    gate.release(b);
+    ASSERT_TRUE(finished.wait(5000));
+    queue.waitUntilIdle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][1].toString(), b);
+    EXPECT_EQ(previewed.size(), 0);
+    // b is kept: going back to it decodes nothing and previews nothing.
+    queue.request(b, previews.previewer());
+    ASSERT_TRUE(finished.wait(5000));
+    queue.waitUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previewed.size(), 0);
+    EXPECT_EQ(previews.asked(), QStringList{a});
+}
+
 TEST_F(PictureLoadQueueTest, AfterCancelTheNextPictureDoesNotWaitForAStuckLoad) {
     StuckLoader stuck;
     auto stuckQueue = std::make_unique<PictureLoadQueue>(stuck.loader());

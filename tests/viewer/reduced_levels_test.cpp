@@ -165,6 +165,53 @@ TEST(ReducedLevels, MadeBytesLeaveOutPixelsSharedWithTheBitmap) {
     }
 }
 
+// A preview: a 100x60 picture known only from its 25x15 quarter.
+TEST(ReducedLevels, APreviewIsTheLevelOfItsSizeAndMakesOnlyCoarserOnes) {
+    const QImage quarter = Solid(25, 15, 0xff336699u).image();
+    ASSERT_EQ(ReducedLevels::FromReducedPicture(100, 60, Solid(24, 15, 0xff336699u).image()), nullptr)
+        << "no level is 24 pixels wide";
+    ASSERT_EQ(ReducedLevels::FromReducedPicture(100, 60, QImage()), nullptr);
+    const std::shared_ptr<ReducedLevels> levels = ReducedLevels::FromReducedPicture(100, 60, quarter);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->width(), 100);
+    EXPECT_EQ(levels->height(), 60);
+    EXPECT_EQ(levels->firstLevel(), 2);
+    EXPECT_TRUE(levels->isOpaque());
+    EXPECT_EQ(levels->level(2).size(), QSize(25, 15));
+    EXPECT_EQ(levels->level(2).pixel(3, 3), 0xff336699u);
+    // Finer levels cannot be made: asking for one gives the preview's own.
+    EXPECT_EQ(levels->level(0).size(), QSize(25, 15));
+    EXPECT_TRUE(levels->readyLevel(0).isNull());
+    EXPECT_TRUE(levels->readyLevel(1).isNull());
+    EXPECT_EQ(levels->level(3).size(), QSize(13, 8));
+    EXPECT_EQ(levels->level(3).pixel(5, 5), 0xff336699u);
+    std::promise<void> built;
+    levels->buildInBackground([&built] { built.set_value(); });
+    built.get_future().wait();
+    EXPECT_TRUE(levels->isComplete());
+    EXPECT_EQ(levels->level(levels->levelCount() - 1).size(), QSize(1, 1));
+}
+
+TEST(ReducedLevels, TheWholePictureTakesThePreviewsLevelsAndHalvesOnlyAboveThem) {
+    const Bitmap32 whole = Numbered(64, 40);
+    const QImage preview = Solid(16, 10, 0xff102030u).image(); // unlike the whole picture's quarter
+    const std::shared_ptr<ReducedLevels> previewLevels = ReducedLevels::FromReducedPicture(64, 40, preview);
+    ASSERT_NE(previewLevels, nullptr);
+    previewLevels->level(3);
+    ReducedLevels levels(whole);
+    levels.adoptLevelsOf(*previewLevels);
+    EXPECT_EQ(levels.readyLevel(2).pixel(0, 0), 0xff102030u) << "shown exactly as the preview showed it";
+    EXPECT_EQ(levels.readyLevel(3).size(), QSize(8, 5));
+    EXPECT_TRUE(levels.readyLevel(1).isNull());
+    // Level 1 comes from the whole picture.
+    EXPECT_EQ(levels.level(1).pixel(10, 7), HalveImage(whole.image()).pixel(10, 7));
+    EXPECT_EQ(levels.level(0).pixel(9, 9), whole.pixel(9, 9));
+    // Levels of another picture's size are not taken.
+    ReducedLevels other(Numbered(62, 40));
+    other.adoptLevelsOf(*previewLevels);
+    EXPECT_TRUE(other.readyLevel(2).isNull());
+}
+
 TEST(HalveImage, ConvertsThenAverages) {
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::black);

@@ -233,6 +233,31 @@ TEST(RenderView, ReadyOnlyUsesAFinerLevelUntilTheWantedOneIsMade) {
     EXPECT_EQ(At(target, 4, 4), 0xff808080u);
 }
 
+TEST(RenderView, APreviewDrawsFromItsOwnLevelAtAnyScale) {
+    // A 64x64 picture known from its 16x16 quarter, white on the left half, black on the right.
+    QImage quarter(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            quarter.setPixel(x, y, x < 8 ? 0xffffffffu : 0xff000000u);
+    const std::shared_ptr<ReducedLevels> levels = ReducedLevels::FromReducedPicture(64, 64, quarter);
+    ASSERT_NE(levels, nullptr);
+    for (const LevelAccess access : {LevelAccess::ReadyOnly, LevelAccess::Make}) {
+        // Fitted: the preview's own scale.
+        QImage target = Target(16, 16);
+        RenderOutcome outcome = RenderView(*levels, {0.25, 0, 0}, target, target.rect(), access);
+        EXPECT_EQ(outcome.levelUsed, 2);
+        EXPECT_EQ(At(target, 2, 5), 0xffffffffu);
+        EXPECT_EQ(At(target, 13, 5), Black);
+        // Larger than the preview serves (the window grew): magnified from it, never from nothing.
+        target = Target(64, 64);
+        outcome = RenderView(*levels, {1.0, 0, 0}, target, target.rect(), access);
+        EXPECT_EQ(outcome.levelWanted, 0);
+        EXPECT_EQ(outcome.levelUsed, 2);
+        EXPECT_EQ(At(target, 10, 40), 0xffffffffu);
+        EXPECT_EQ(At(target, 50, 40), Black);
+    }
+}
+
 TEST(RenderView, TinyScaleUsesTheLastLevel) {
     ReducedLevels levels(Solid(8, 8, 0xff204060u));
     QImage target = Target(4, 4);

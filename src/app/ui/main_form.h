@@ -44,6 +44,7 @@ class FileListView;
 class FolderPasswordPrompt;
 class HourglassGuard;
 class PictureLoadQueue;
+class ReducedLevels;
 class PictureView;
 class FolderTreeView;
 class GripSplitter;
@@ -69,6 +70,9 @@ struct MainFormEnvironment {
     std::shared_ptr<SaveFilePrompt> saveFilePrompt;             // default: the save dialog
     std::shared_ptr<FileCommandPrompts> fileCommandPrompts;     // default: dialogs
     StartPath startPath;                                        // from the command line
+    // Decodes a picture file for the view, reporting (stage, percent, text);
+    // default: the program's readers.
+    std::function<QImage(const QString&, const std::function<void(int, int, const QString&)>&)> pictureLoader;
 };
 
 // The main window: it owns the state record and every control, and its
@@ -385,6 +389,10 @@ private:
     void runPendingLastFile(const QString& folder);
     bool memoTakesPageKeys(QObject* watched, QEvent* event) const;
     void PictureFileLoaded(quint64 request, const QString& path, const QImage& picture, const QString& error);
+    void PicturePreviewed(quint64 request, const QString& path, std::shared_ptr<ReducedLevels> levels);
+    // While a preview stands in for the picture, a zoom waits for the whole
+    // picture (under the load's hourglass) and runs then; true when it waits.
+    bool zoomWaitsForWholePicture(std::function<void()> zoom);
     void zoomByOneClick(bool in);
     // Fit to window, in the view's device-pixel scale.
     float fittedScale() const;
@@ -449,6 +457,7 @@ private:
     Bitmap32 m_sourceBitmap; // Src's bitmap
     PictureLoadQueue* m_pictureLoads = nullptr;
     quint64 m_pictureRequest = 0; // the load whose outcome is awaited
+    std::function<void()> m_zoomAfterWholePicture;
     std::unique_ptr<HourglassGuard> m_loadHourglass;
     QImage m_logo;
     QPoint m_lastMouse; // LastMouseX, LastMouseY

@@ -8,10 +8,12 @@
 #include "browser/ui/file_list_model.h"
 #include "browser/ui/file_list_view.h"
 #include "formats/common/decode_error.h"
+#include "formats/jpeg/jpeg_preview.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/registry/load_picture.h"
 #include "viewer/core/picture_load_queue.h"
 #include "viewer/core/picture_notes.h"
+#include "viewer/core/reduced_levels.h"
 #include "viewer/core/zoom_rules.h"
 #include "viewer/ui/picture_view.h"
 
@@ -27,6 +29,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace vistrel {
 
@@ -45,19 +48,38 @@ QString LoadErrorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// A JPEG picture to be shown fitted at half its size or less is first shown
+// from a reduced decode, made beside the whole one.
+PictureLoadQueue::Previewer FittedPreviewer(const PictureView& view) {
+    const int width = view.controlWidth();
+    const int height = view.controlHeight();
+    const double ratio = view.deviceRatio();
+    return [width, height, ratio](const QString& path) -> std::shared_ptr<ReducedLevels> {
+        std::optional<formats::JpegPreview> preview = formats::LoadJpegPreview(
+            path, [=](int w, int h) { return double(FitScale(width, height, w, h)) * ratio; });
+        if (!preview)
+            return nullptr;
+        return ReducedLevels::FromReducedPicture(preview->width, preview->height, std::move(preview->picture));
+    };
+}
+
 // A remembered file not found by then leaves the logo while it is looked for.
 constexpr int RestoreLogoAfterMs = 15000;
 
 } // namespace
 
 void TMainForm::connectViewerHandlers() {
-    m_pictureLoads = new PictureLoadQueue(&LoadWithProgress, &LoadErrorText, this);
+    PictureLoadQueue::Loader loader = m_env.pictureLoader;
+    if (!loader)
+        loader = &LoadWithProgress;
+    m_pictureLoads = new PictureLoadQueue(std::move(loader), &LoadErrorText, this);
     connect(m_pictureLoads, &PictureLoadQueue::progress, this,
             [this](quint64 request, int stage, int percent, const QString& text) {
                 if (request == m_pictureRequest)
                     ImageLoadProgress(stage, percent, text);
             });
     connect(m_pictureLoads, &PictureLoadQueue::finished, this, &TMainForm::PictureFileLoaded);
+    connect(m_pictureLoads, &PictureLoadQueue::previewed, this, &TMainForm::PicturePreviewed);
     connect(m_ui.side.fvet, &FileListView::focusChanged, this, &TMainForm::fvetFocusChanged);
     connect(m_ui.side.fvet, &QAbstractItemView::doubleClicked, this, &TMainForm::fvetDblClick);
     m_ui.side.fvet->setFileOnShow([this] { return m_state.CurrentViewFileName; });
@@ -90,6 +112,7 @@ bool TMainForm::ClearViewer(bool showLogo) {
     m_pictureLoads->cancel();
     m_pictureRequest = 0;
     m_loadHourglass.reset();
+    m_zoomAfterWholePicture = nullptr;
     m_sourceBitmap.MakeEmpty();
     m_ui.picture.ivlarge->setBitmap(Bitmap32());
     m_ui.picture.ivlarge->setAccessibleDescription(QString());
@@ -243,7 +266,19 @@ void TMainForm::LoadPictureFile(const QString& path) {
         return;
     if (!m_loadHourglass)
         m_loadHourglass = std::make_unique<HourglassGuard>();
-    m_pictureRequest = m_pictureLoads->request(path);
+    m_pictureRequest = m_pictureLoads->request(
+        path, m_state.AlwaysFitToWindow ? FittedPreviewer(*m_ui.picture.ivlarge) : PictureLoadQueue::Previewer());
+}
+
+void TMainForm::PicturePreviewed(quint64 request, const QString& path, std::shared_ptr<ReducedLevels> levels) {
+    if (request != m_pictureRequest || path != m_state.CurrentViewFileName || !m_state.AlwaysFitToWindow)
+        return;
+    PictureView* view = m_ui.picture.ivlarge;
+    view->beginUpdate();
+    view->setPreview(std::move(levels));
+    view->setScale(fittedScale());
+    view->endUpdate();
+    UpdateZoomCaption();
 }
 
 void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QImage& picture,
@@ -253,8 +288,10 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
     m_pictureRequest = 0;
     m_loadHourglass.reset();
     m_ui.picture.Meter->setVisible(false);
+    std::function<void()> zoom = std::exchange(m_zoomAfterWholePicture, nullptr);
     if (!error.isEmpty()) {
         // The load-failed state: the file is current, nothing is on show.
+        m_ui.picture.ivlarge->setBitmap(Bitmap32());
         VistrelApplication::presentError(error);
         return;
     }
@@ -273,6 +310,8 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
     UpdateZoomCaption();
     m_ui.side.fvet->viewport()->update();
     prefetchNeighbours();
+    if (zoom)
+        zoom();
 }
 
 // The caption bar and what a screen reader says of the view: the picture's

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 
 namespace vistrel {
 
@@ -15,8 +16,17 @@ void TMainForm::UpdateZoomCaption() {
     m_ui.items.TBSubmenuItem11->setText(ZoomCaptionText(1.0f));
 }
 
+bool TMainForm::zoomWaitsForWholePicture(std::function<void()> zoom) {
+    if (!m_ui.picture.ivlarge->showsPreview())
+        return false;
+    m_zoomAfterWholePicture = std::move(zoom); // the latest choice wins
+    return true;
+}
+
 // One click eases through a few scales, letting the view paint each one.
 void TMainForm::zoomByOneClick(bool in) {
+    if (zoomWaitsForWholePicture([this, in] { zoomByOneClick(in); }))
+        return;
     if (m_ui.picture.ivlarge->bitmap().isEmpty() || m_zoomEasing)
         return;
     m_zoomEasing = true;
@@ -39,6 +49,8 @@ void TMainForm::TBItem75Click() {
 }
 
 void TMainForm::TBItem71Click() {
+    if (zoomWaitsForWholePicture([this] { TBItem71Click(); }))
+        return;
     if (m_ui.picture.ivlarge->bitmap().isEmpty())
         return;
     m_ui.picture.ivlarge->setScale(1.0f);
@@ -47,6 +59,8 @@ void TMainForm::TBItem71Click() {
 }
 
 void TMainForm::TBItem72Click() {
+    if (zoomWaitsForWholePicture([this] { TBItem72Click(); }))
+        return;
     if (m_ui.picture.ivlarge->bitmap().isEmpty())
         return;
     m_state.AlwaysFitToWindow = true;
@@ -57,11 +71,17 @@ void TMainForm::TBItem72Click() {
 // The scale counts device pixels; the fit rule and its margin count control pixels.
 float TMainForm::fittedScale() const {
     const PictureView* view = m_ui.picture.ivlarge;
-    return FitScale(view->controlWidth(), view->controlHeight(), view->bitmap().Width(), view->bitmap().Height()) *
+    const QSize picture = view->pictureSize();
+    return FitScale(view->controlWidth(), view->controlHeight(), picture.width(), picture.height()) *
            float(view->deviceRatio());
 }
 
 void TMainForm::ZoomPresetClick(QAction* sender) {
+    if (zoomWaitsForWholePicture([this, preset = QPointer<QAction>(sender)] {
+            if (preset)
+                ZoomPresetClick(preset);
+        }))
+        return;
     if (m_ui.picture.ivlarge->bitmap().isEmpty())
         return;
     m_ui.picture.ivlarge->setScale(PresetScale(sender->data().toInt()));

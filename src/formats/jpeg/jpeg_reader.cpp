@@ -266,6 +266,15 @@ QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction, JpegSpee
     return Decode(data, size, {}, speed, reduction);
 }
 
+QSize JpegStoredSize(const uchar* data, qint64 size) {
+    if (!data || size <= 0)
+        return {};
+    Session s;
+    if (!ReadHeader(s, data, static_cast<unsigned long>(size), false, 1) || s.err.endOfFile)
+        return {};
+    return {int(s.cinfo.image_width), int(s.cinfo.image_height)};
+}
+
 int JpegReductionFor(int width, int height, double scale) {
     for (int reduction = 8; reduction > 1; reduction /= 2) {
         // libjpeg rounds the reduced sides up

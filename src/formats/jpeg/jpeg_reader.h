@@ -4,6 +4,7 @@
 #include "formats/decoders/decoder_graphic.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace vistrel::formats {
@@ -34,6 +35,10 @@ QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progres
 // pixel limit applies to the full size. Throws as DecodeJpeg.
 QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction,
                          JpegSpeed speed = JpegSpeed::FollowSwitch);
+
+// The picture's size as stored (before any Exif turn), from its header
+// alone; an empty size when the header cannot be read.
+QSize JpegStoredSize(const uchar* data, qint64 size);
 
 // The largest reduction (8, 4, 2, else 1) whose picture still covers a
 // width x height picture shown at this scale, so that showing it reduced

@@ -123,6 +123,10 @@ PictureLoadQueue::~PictureLoadQueue() {
         if (thread.joinable())
             thread.detach();
     }
+    for (auto& [number, thread] : m_previews) {
+        if (thread.joinable())
+            thread.detach();
+    }
 }
 
 void PictureLoadQueue::joinWorker() {
@@ -131,8 +135,8 @@ void PictureLoadQueue::joinWorker() {
     m_worker.reset();
 }
 
-quint64 PictureLoadQueue::request(const QString& path) {
-    Request next{m_next++, path};
+quint64 PictureLoadQueue::request(const QString& path, Previewer previewer) {
+    Request next{m_next++, path, std::move(previewer)};
     m_newest = next.number;
     m_onShow = path;
     m_prefetchPaths.clear();
@@ -165,7 +169,8 @@ void PictureLoadQueue::cancel() {
 }
 
 void PictureLoadQueue::waitUntilIdle() {
-    while (m_running || !m_abandoned.empty() || m_prefetch || !m_abandonedPrefetches.empty()) {
+    while (m_running || !m_abandoned.empty() || m_prefetch || !m_abandonedPrefetches.empty() ||
+           !m_previews.empty()) {
         joinWorker();
         for (auto& [number, thread] : m_abandoned) {
             if (thread.joinable())
@@ -174,6 +179,10 @@ void PictureLoadQueue::waitUntilIdle() {
         if (m_prefetch && m_prefetch->thread.joinable())
             m_prefetch->thread.join();
         for (auto& [token, thread] : m_abandonedPrefetches) {
+            if (thread.joinable())
+                thread.join();
+        }
+        for (auto& [number, thread] : m_previews) {
             if (thread.joinable())
                 thread.join();
         }
@@ -256,6 +265,34 @@ void PictureLoadQueue::start(const Request& request) {
                 queue.loadEnded(number, path, identity, picture, error);
             });
         });
+    startPreview(request);
+}
+
+void PictureLoadQueue::startPreview(const Request& request) {
+    if (!request.previewer || !m_previews.empty())
+        return;
+    m_previews.emplace(
+        request.number, std::thread([shared = m_shared, number = request.number, path = request.path,
+                                     previewer = request.previewer] {
+            std::shared_ptr<ReducedLevels> levels;
+            try {
+                levels = previewer(path);
+            } catch (const std::exception&) {
+                levels.reset(); // the whole decode reports what is wrong
+            }
+            shared->post([number, path, levels](PictureLoadQueue& queue) { queue.previewEnded(number, path, levels); });
+        }));
+}
+
+void PictureLoadQueue::previewEnded(quint64 number, const QString& path, std::shared_ptr<ReducedLevels> levels) {
+    if (const auto preview = m_previews.find(number); preview != m_previews.end()) {
+        if (preview->second.joinable())
+            preview->second.join();
+        m_previews.erase(preview);
+    }
+    // Too late once the whole picture is in, and never for a request left behind.
+    if (levels && number == m_running && number == m_newest)
+        emit previewed(number, path, std::move(levels));
 }
 
 void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const FileIdentity& identity,

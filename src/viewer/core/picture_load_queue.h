@@ -43,12 +43,17 @@ public:
     using Loader = std::function<QImage(const QString& path, const Progress& progress)>;
     // The message of a caught exception (decoders carry their own texts).
     using ErrorText = std::function<QString(const std::exception& error)>;
+    // A first look at a file while it decodes: the levels of a reduced copy
+    // of its picture, null when there is none to make (it may throw too).
+    using Previewer = std::function<std::shared_ptr<ReducedLevels>(const QString& path)>;
 
     explicit PictureLoadQueue(Loader loader, ErrorText errorText = {}, QObject* parent = nullptr);
     ~PictureLoadQueue() override; // never waits for a load
 
-    // Asks for a file; returns the request's number.
-    quint64 request(const QString& path);
+    // Asks for a file; returns the request's number. With a previewer, a
+    // decode that starts for it is joined by the preview's, on a thread of
+    // its own (one at a time: moving on quickly starts no pile of them).
+    quint64 request(const QString& path, Previewer previewer = {});
     // Forgets every request: a waiting one is dropped and a running one is
     // abandoned: its outcome is not reported, and the next request starts
     // without waiting for it unless another abandoned load still runs too.
@@ -85,11 +90,14 @@ signals:
     void finished(quint64 request, const QString& path, const QImage& picture, const QString& error);
     // A picture decoded ahead was kept.
     void prefetched(const QString& path);
+    // A first look at the newest request's picture, before its outcome.
+    void previewed(quint64 request, const QString& path, std::shared_ptr<ReducedLevels> levels);
 
 private:
     struct Request {
         quint64 number = 0;
         QString path;
+        Previewer previewer;
     };
     struct Shared;
     struct Prefetch {
@@ -115,6 +123,8 @@ private:
                       const QImage& picture, const QString& error,
                       std::shared_ptr<ReducedLevels> levels = {});
     void joinWorker();
+    void startPreview(const Request& request);
+    void previewEnded(quint64 number, const QString& path, std::shared_ptr<ReducedLevels> levels);
     void startNextPrefetch();
     void prefetchEnded(quint64 token, const QString& path, const FileIdentity& identity,
                        const QImage& picture, const QString& error, std::shared_ptr<ReducedLevels> levels);
@@ -133,6 +143,7 @@ private:
     QStringList m_prefetchPaths; // still to decode ahead, most wanted first
     std::unique_ptr<Prefetch> m_prefetch;
     std::map<quint64, std::thread> m_abandonedPrefetches; // by token, until they end
+    std::map<quint64, std::thread> m_previews;            // by request number, until they end
     quint64 m_nextToken = 1;
 };
 

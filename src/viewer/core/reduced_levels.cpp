@@ -39,6 +39,35 @@ ReducedLevels::ReducedLevels(const Bitmap32& source)
     levels_.resize(std::size_t(LevelCountFor(width_, height_)));
 }
 
+ReducedLevels::ReducedLevels(int width, int height, int firstLevel, QImage reduced)
+    : width_(width), height_(height), firstLevel_(firstLevel) {
+    levels_.resize(std::size_t(LevelCountFor(width_, height_)));
+    QImage level = std::move(reduced); // not shared, so reinterpreting copies nothing
+    opaque_ = true;
+    for (int y = 0; y < level.height() && opaque_; ++y)
+        opaque_ = kernels::RowIsOpaque(reinterpret_cast<const QRgb*>(level.constScanLine(y)), level.width());
+    if (level.format() != QImage::Format_ARGB32 || !opaque_)
+        level = ConvertToFormat(level, QImage::Format_ARGB32_Premultiplied);
+    else
+        level.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque: already premultiplied
+    levels_[std::size_t(firstLevel_)] = level;
+}
+
+std::shared_ptr<ReducedLevels> ReducedLevels::FromReducedPicture(int width, int height, QImage reduced) {
+    if (reduced.isNull())
+        return nullptr;
+    const int count = LevelCountFor(width, height);
+    int w = width;
+    int h = height;
+    for (int n = 0; n < count; ++n) {
+        if (w == reduced.width() && h == reduced.height())
+            return std::make_shared<ReducedLevels>(width, height, n, std::move(reduced));
+        w = (w + 1) / 2;
+        h = (h + 1) / 2;
+    }
+    return nullptr;
+}
+
 ReducedLevels::~ReducedLevels() {
     stop_ = true;
     if (worker_.joinable())
@@ -56,6 +85,20 @@ void ReducedLevels::stopBackgroundBuild() {
     }
     worker.join();
     stop_ = false;
+}
+
+void ReducedLevels::adoptLevelsOf(const ReducedLevels& preview) {
+    if (&preview == this || preview.width() != width_ || preview.height() != height_ || preview.firstLevel() == 0)
+        return;
+    std::lock_guard build(buildMutex_);
+    for (int n = preview.firstLevel(); n < levelCount(); ++n) {
+        QImage level = preview.readyLevel(n);
+        if (level.isNull())
+            break;
+        std::lock_guard lock(dataMutex_);
+        if (levels_[std::size_t(n)].isNull())
+            levels_[std::size_t(n)] = level;
+    }
 }
 
 bool ReducedLevels::isComplete() const { return !levels_.empty() && !readyLevel(levelCount() - 1).isNull(); }
@@ -85,7 +128,7 @@ int ReducedLevels::LevelCountFor(int width, int height) {
 QImage ReducedLevels::level(int n) {
     if (levels_.empty())
         return {};
-    n = std::clamp(n, 0, levelCount() - 1);
+    n = std::clamp(n, firstLevel_, levelCount() - 1);
     make(n);
     return readyLevel(n);
 }
@@ -100,13 +143,15 @@ QImage ReducedLevels::readyLevel(int n) const {
 bool ReducedLevels::isOpaque() {
     if (levels_.empty())
         return true;
-    make(0);
+    make(firstLevel_);
     std::lock_guard lock(dataMutex_);
     return opaque_;
 }
 
 bool ReducedLevels::make(int n) {
-    for (int k = 0; k <= n; ++k) {
+    if (n < firstLevel_)
+        return false;
+    for (int k = firstLevel_; k <= n; ++k) {
         // Checked before taking the build lock too: a made level must not
         // wait for the background thread to finish the next one.
         if (!readyLevel(k).isNull())

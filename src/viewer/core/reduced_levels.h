@@ -5,6 +5,7 @@
 #include <QImage>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,25 +28,39 @@ QImage HalveImage(const QImage& premultiplied);
 class ReducedLevels {
 public:
     explicit ReducedLevels(const Bitmap32& source);
+    // Levels of a width x height picture known so far only from a reduced
+    // copy (a decoder's preview): the copy is the level whose size it has,
+    // the coarser ones are made from it, the finer ones never exist. Null
+    // when the copy has no level's size.
+    static std::shared_ptr<ReducedLevels> FromReducedPicture(int width, int height, QImage reduced);
     ~ReducedLevels(); // stops and joins the background build
+    // What FromReducedPicture makes: reduced must have level firstLevel's size.
+    ReducedLevels(int width, int height, int firstLevel, QImage reduced);
     ReducedLevels(const ReducedLevels&) = delete;
     ReducedLevels& operator=(const ReducedLevels&) = delete;
 
     // Level 0's size is the bitmap's; level n's is ceil(size / 2^n).
     static int LevelCountFor(int width, int height);
     int levelCount() const { return int(levels_.size()); }
+    // The finest level there can be: 0, or a preview's level.
+    int firstLevel() const { return firstLevel_; }
     int width() const { return width_; }
     int height() const { return height_; }
     // The cacheKey of the bitmap these levels were made from.
     qint64 sourceKey() const { return sourceKey_; }
 
-    // Level n (clamped to the range), made now with the ones before it if
+    // Level n (clamped to firstLevel() .. levelCount() - 1), made now with the ones before it if
     // missing. Null for an empty bitmap.
     QImage level(int n);
     // Level n if it is made, else a null image. Never waits on a build.
     QImage readyLevel(int n) const;
     // Whether every pixel is opaque; makes level 0 if missing.
     bool isOpaque();
+
+    // Takes the levels a preview of the same picture has made, from its
+    // first level on, in place of halving this picture down to them: the
+    // picture shown fitted stays exactly as the preview showed it.
+    void adoptLevelsOf(const ReducedLevels& preview);
 
     // Whether every level is made.
     bool isComplete() const;
@@ -69,6 +84,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     qint64 sourceKey_ = 0;
+    int firstLevel_ = 0;
 
     std::mutex buildMutex_; // one maker at a time
     mutable std::mutex dataMutex_;

@@ -184,8 +184,11 @@ RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QIma
         while (outcome.levelUsed > 0 && (level = levels.readyLevel(outcome.levelUsed)).isNull())
             --outcome.levelUsed;
     }
-    if (level.isNull())
+    if (level.isNull()) {
+        // A preview has no level finer than its own: drawn magnified from it.
+        outcome.levelUsed = std::max(outcome.levelUsed, levels.firstLevel());
         level = levels.level(outcome.levelUsed);
+    }
     const QRgb orMask = levels.isOpaque() ? 0 : Black;
 
     const Span cols = Covered(mapping.originX, mapping.scale, levels.width(), clipped.left(), clipped.right() + 1);

@@ -47,18 +47,39 @@ PictureView::~PictureView() {
 void PictureView::setBitmap(const Bitmap32& bitmap, std::shared_ptr<ReducedLevels> premade) {
     if (levels_)
         levels_->stopBackgroundBuild();
+    std::shared_ptr<ReducedLevels> preview = showsPreview() ? std::move(levels_) : nullptr;
     bitmap_ = bitmap;
-    if (bitmap_.isEmpty())
+    if (bitmap_.isEmpty()) {
         levels_ = nullptr;
-    else if (premade && premade->sourceKey() == bitmap_.cacheKey())
+    } else if (premade && premade->sourceKey() == bitmap_.cacheKey()) {
         levels_ = std::move(premade);
-    else
+    } else {
         levels_ = std::make_shared<ReducedLevels>(bitmap_);
+        // The whole picture takes the preview's place without a visible change.
+        if (preview)
+            levels_->adoptLevelsOf(*preview);
+    }
     settingScroll_ = true;
     updateScrollRanges();
     settingScroll_ = false;
     viewport()->update();
     emit changed();
+}
+
+void PictureView::setPreview(std::shared_ptr<ReducedLevels> levels) {
+    if (levels_)
+        levels_->stopBackgroundBuild();
+    bitmap_ = Bitmap32();
+    levels_ = std::move(levels);
+    settingScroll_ = true;
+    updateScrollRanges();
+    settingScroll_ = false;
+    viewport()->update();
+    emit changed();
+}
+
+QSize PictureView::pictureSize() const {
+    return levels_ ? QSize(levels_->width(), levels_->height()) : QSize(bitmap_.Width(), bitmap_.Height());
 }
 
 void PictureView::setScale(float scale) {
@@ -113,7 +134,8 @@ QRect PictureView::pictureRect() const {
 QSize PictureView::scaledSize() const {
     // Control pixels per picture pixel: the scale counts device pixels.
     const double perControl = double(scale_) / deviceRatio();
-    return {ScaledExtent(bitmap_.Width(), perControl), ScaledExtent(bitmap_.Height(), perControl)};
+    const QSize picture = pictureSize();
+    return {ScaledExtent(picture.width(), perControl), ScaledExtent(picture.height(), perControl)};
 }
 
 QPoint PictureView::origin() const {

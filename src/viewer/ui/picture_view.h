@@ -30,8 +30,17 @@ public:
     // Shows another bitmap (shared, not copied) at the current scale, keeping
     // the scroll values as far as the new range allows; emits changed().
     // Reduced levels made ahead of it are used when they were made from this
-    // very bitmap.
+    // very bitmap; otherwise a preview on show gives its levels to the
+    // scales it serves.
     void setBitmap(const Bitmap32& bitmap, std::shared_ptr<ReducedLevels> premade = {});
+
+    // Shows a picture known so far from its reduced levels only (a preview
+    // while the whole picture decodes): bitmap() is empty meanwhile, and
+    // setBitmap with the whole picture replaces it at the same place.
+    void setPreview(std::shared_ptr<ReducedLevels> levels);
+    bool showsPreview() const { return levels_ != nullptr && bitmap_.isEmpty(); }
+    // The size of the picture on show (of the whole picture for a preview).
+    QSize pictureSize() const;
 
     float scale() const { return scale_; }
     // Recomputes the scroll range and repaints, keeping the picture point at

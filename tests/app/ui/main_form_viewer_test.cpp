@@ -4,6 +4,7 @@
 #include "browser/core/folder_password.h"
 #include "browser/ui/file_list_view.h"
 #include "browser/ui/folder_tree_view.h"
+#include "formats/registry/load_picture.h"
 #include "formats/writers/jpeg_writer.h"
 #include "main_form_fixture.h"
 #include "viewer/core/picture_load_queue.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <future>
 
 namespace vistrel::testing {
 namespace {
@@ -395,6 +398,105 @@ TEST_F(MainFormViewerTest, LeftDragPansAndRightDragZoomsWithinItsRange) {
     EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 150%"));
     rightDrag(QPoint(50, 100), QPoint(50, 260)); // down 160: would be -0.1, refused
     EXPECT_FLOAT_EQ(view->scale(), 1.5f);
+}
+
+// The whole decode waits for the test, so the preview of a fitted photo is
+// seen before it.
+class MainFormPreviewTest : public MainFormViewerTest {
+protected:
+    void SetUp() override {
+        MainFormViewerTest::SetUp();
+        pictures = dir.filePath(QStringLiteral("photos"));
+        QDir().mkpath(pictures);
+        // Stripes, so that a shift or a blur would show.
+        QImage photo(2400, 1600, QImage::Format_ARGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, (x / 96 + y / 64) % 2 ? qRgb(230, 200, 40) : qRgb(20, 60, 160));
+        formats::WriteJpegFile(photo, path(QStringLiteral("a.jpg")), 92, false);
+        formats::WriteJpegFile(photo.mirrored(true, false), path(QStringLiteral("b.jpg")), 92, false);
+    }
+    void TearDown() override {
+        release();
+        MainFormViewerTest::TearDown();
+    }
+
+    std::unique_ptr<TMainForm> startFitted() {
+        writeSettings(QStringLiteral("\"LastHomePath\"=\"%1\"\r\n\"LastSelectedPath\"=\"%2\"\r\n")
+                          .arg(dir.path(), pictures));
+        MainFormEnvironment env = environment();
+        env.pictureLoader = [gate = m_gate](const QString& file,
+                                            const std::function<void(int, int, const QString&)>& progress) {
+            gate.wait();
+            return formats::LoadPicture(file, [&progress](formats::ProgressStage stage, int percent,
+                                                          const QString& text) { progress(int(stage), percent, text); });
+        };
+        auto form = showBrowsed(env);
+        FileListView* list = form->fileList();
+        for (int i = 0; i < 200 && list->model()->rowCount(list->rootIndex()) < 2; ++i)
+            QTest::qWait(10);
+        form->item(QStringLiteral("TBItem72"))->trigger(); // fit to window, kept for the next pictures
+        return form;
+    }
+
+    // Focuses the photo and waits for its preview; the whole decode is held.
+    bool focusUntilPreviewed(TMainForm& form, const QString& name) {
+        form.fileList()->selectOnly(form.fileList()->indexOfPath(path(name)));
+        for (int i = 0; i < 500 && !form.pictureView()->showsPreview(); ++i)
+            QTest::qWait(10);
+        return form.pictureView()->showsPreview();
+    }
+
+    void release() {
+        if (!m_released) {
+            m_released = true;
+            m_open.set_value();
+        }
+    }
+
+    std::promise<void> m_open;
+    std::shared_future<void> m_gate = m_open.get_future().share();
+    bool m_released = false;
+};
+
+TEST_F(MainFormPreviewTest, AFittedPhotoShowsReducedFirstAndTheWholePictureTakesItsPlaceUnchanged) {
+    auto form = startFitted();
+    PictureView* view = form->pictureView();
+    ASSERT_TRUE(focusUntilPreviewed(*form, QStringLiteral("a.jpg")));
+    EXPECT_TRUE(view->bitmap().isEmpty());
+    EXPECT_EQ(view->pictureSize(), QSize(2400, 1600));
+    EXPECT_LE(view->scale(), 0.5f);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the whole picture is still awaited";
+    const QString zoom = zoomCaption(*form);
+    const QImage preview = view->viewport()->grab().toImage();
+    const float fitted = view->scale();
+
+    release();
+    settle(*form);
+    EXPECT_FALSE(view->showsPreview());
+    EXPECT_EQ(view->bitmap().Width(), 2400);
+    EXPECT_FLOAT_EQ(view->scale(), fitted);
+    EXPECT_EQ(zoomCaption(*form), zoom);
+    EXPECT_EQ(caption(*form), QStringLiteral(" Width: 2400  Height: 1600  "));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(view->viewport()->grab().toImage(), preview) << "no visible change when the whole picture comes";
+}
+
+TEST_F(MainFormPreviewTest, AZoomWhileThePreviewShowsWaitsForTheWholePicture) {
+    auto form = startFitted();
+    PictureView* view = form->pictureView();
+    ASSERT_TRUE(focusUntilPreviewed(*form, QStringLiteral("b.jpg")));
+    const float fitted = view->scale();
+    form->item(QStringLiteral("TBItem74"))->trigger(); // zoom in: waits
+    form->item(QStringLiteral("TBItem71"))->trigger(); // 100 %: the latest choice
+    EXPECT_FLOAT_EQ(view->scale(), fitted) << "never a blurry 100 %";
+    EXPECT_TRUE(view->showsPreview());
+    release();
+    settle(*form);
+    EXPECT_FALSE(view->showsPreview());
+    EXPECT_FLOAT_EQ(view->scale(), 1.0f);
+    EXPECT_EQ(zoomCaption(*form), QStringLiteral("Zoom: 100%"));
+    EXPECT_FALSE(form->state().AlwaysFitToWindow);
 }
 
 // A JPEG whose Exif says the camera was turned: stored 240 x 160, shown 160 x 240.
