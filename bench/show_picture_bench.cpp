@@ -146,6 +146,51 @@ BENCHMARK_CAPTURE(BM_ShowPicture, Png1920x1080, "hd.png")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Focus change to the first paint of a 24 MP JPEG fitted to the window: the
+// preview from a reduced decode when it comes first, otherwise the whole
+// picture. BM_ShowPicture/Jpeg6000x4000/1 is the time until the whole
+// picture is in place. The counter says how often the preview came first.
+void BM_FirstFittedPaint(benchmark::State& state) {
+    TMainForm& form = Window();
+    FitPictures(form, true);
+    form.pictureLoads()->setMemoryCap(0);
+    FileListView* list = form.fileList();
+    const QString path = FixturePath(QStringLiteral("pictures/big.jpg"));
+    PictureView* view = form.pictureView();
+    int previewed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Show(form, QStringLiteral("tiny.png"));
+        state.ResumeTiming();
+        list->selectOnly(list->indexOfPath(path));
+        auto painted = [&] {
+            return form.state().CurrentViewFileName == path && (view->showsPreview() || !form.sourceBitmap().isEmpty());
+        };
+        if (!painted()) {
+            QEventLoop loop;
+            auto check = [&] {
+                if (painted())
+                    loop.quit();
+            };
+            QObject::connect(form.pictureLoads(), &PictureLoadQueue::previewed, &loop, check);
+            QObject::connect(form.pictureLoads(), &PictureLoadQueue::finished, &loop, check);
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        view->viewport()->repaint();
+        state.PauseTiming();
+        if (!painted())
+            qFatal("big.jpg was not shown");
+        previewed += view->showsPreview() ? 1 : 0;
+        PaintWhenShown(form, path); // the whole decode ends before the next round
+        state.ResumeTiming();
+    }
+    form.pictureLoads()->setMemoryCap(PictureCache::DefaultCapBytes);
+    state.counters["previewed"] = double(previewed) / double(state.iterations());
+    state.SetLabel("fitted, 6000x4000 JPEG");
+}
+BENCHMARK(BM_FirstFittedPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Going back to the picture shown before: it is kept, not decoded again.
 void BM_ShowPictureAgain(benchmark::State& state) {
     TMainForm& form = Window();

@@ -258,6 +258,16 @@ TEST(RenderView, APreviewDrawsFromItsOwnLevelAtAnyScale) {
     }
 }
 
+TEST(RenderView, OnlyResamplingAsksForMoreThreads) {
+    struct Case {
+        double scale;
+        int threads;
+    };
+    for (const Case c : {Case{0.37, 0}, Case{0.1, 0}, Case{0.75, 0}, Case{0.5, 1}, Case{0.125, 1}, Case{1.0, 1},
+                         Case{4.0, 1}, Case{0.0, 1}, Case{std::nan(""), 1}})
+        EXPECT_EQ(RenderThreadsFor(c.scale), c.threads) << c.scale;
+}
+
 TEST(RenderView, TinyScaleUsesTheLastLevel) {
     ReducedLevels levels(Solid(8, 8, 0xff204060u));
     QImage target = Target(4, 4);

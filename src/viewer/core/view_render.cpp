@@ -161,6 +161,12 @@ int LevelForScale(double scale) {
     return n;
 }
 
+int RenderThreadsFor(double scale) {
+    if (!(scale > 0) || !(scale < 1.0))
+        return 1;
+    return std::ldexp(scale, LevelForScale(scale)) == 1.0 ? 1 : 0;
+}
+
 RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QImage& target, const QRect& area,
                          LevelAccess access, int threads) {
     RenderOutcome outcome;

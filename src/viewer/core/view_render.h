@@ -44,6 +44,12 @@ struct RenderOutcome {
 // on up to that many threads (0: one per processor, at most 4); the pixels do
 // not depend on it. One is the default: on a busy machine waiting for a
 // second core cost more than it saved (see bench/viewer_render_bench.cpp).
+// The threads a view should draw with at this scale: resampling (below 1,
+// other than an exact power of 1/2) is the costly way, and two cores halve
+// it; a copy or nearest-neighbour blocks gain nothing from a second thread.
+// 0 (one per processor, as large areas allow) or 1.
+int RenderThreadsFor(double scale);
+
 RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QImage& target, const QRect& area,
                          LevelAccess access = LevelAccess::Make, int threads = 1);
 

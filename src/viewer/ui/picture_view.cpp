@@ -188,11 +188,12 @@ void PictureView::paintEvent(QPaintEvent* event) {
     const QPoint at = origin();
     const ViewMapping mapping{double(scale_), at.x() * ratio, at.y() * ratio};
     bool substituted = false;
+    const int threads = RenderThreadsFor(scale_);
     for (const QRect& exposed : event->region()) {
         const QRect area = QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio)
                                .toAlignedRect()
                                .intersected(frame_.rect());
-        const RenderOutcome outcome = RenderView(*levels_, mapping, frame_, area, LevelAccess::ReadyOnly);
+        const RenderOutcome outcome = RenderView(*levels_, mapping, frame_, area, LevelAccess::ReadyOnly, threads);
         substituted = substituted || outcome.levelUsed != outcome.levelWanted;
         painter.drawImage(QRectF(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio), frame_,
                           QRectF(area));
