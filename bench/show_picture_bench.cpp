@@ -50,6 +50,9 @@ void MakeFixtures() {
     formats::WriteJpegFile(PhotoLike(6000, 4000), FixturePath(QStringLiteral("pictures/big.jpg")), 90, false);
     formats::WriteJpegFile(PhotoLike(5000, 3000), FixturePath(QStringLiteral("pictures/other.jpg")), 90,
                            false);
+    // Progressive: decoded in one band, so a reduced decode can come first.
+    formats::WriteJpegFile(PhotoLike(6000, 4000), FixturePath(QStringLiteral("pictures/big-progressive.jpg")), 90,
+                           true);
     // Two 24 MP photos side by side in the list, to page from one to the other.
     for (const char* name : {"pictures/paged-a.jpg", "pictures/paged-b.jpg"}) {
         QFile::remove(FixturePath(QString::fromLatin1(name)));
@@ -140,6 +143,10 @@ BENCHMARK_CAPTURE(BM_ShowPicture, Jpeg6000x4000, "big.jpg")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShowPicture, ProgressiveJpeg6000x4000, "big-progressive.jpg")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ShowPicture, Png1920x1080, "hd.png")
     ->Arg(0)
     ->Arg(1)
@@ -150,12 +157,12 @@ BENCHMARK_CAPTURE(BM_ShowPicture, Png1920x1080, "hd.png")
 // preview from a reduced decode when it comes first, otherwise the whole
 // picture. BM_ShowPicture/Jpeg6000x4000/1 is the time until the whole
 // picture is in place. The counter says how often the preview came first.
-void BM_FirstFittedPaint(benchmark::State& state) {
+void BM_FirstFittedPaint(benchmark::State& state, const char* name) {
     TMainForm& form = Window();
     FitPictures(form, true);
     form.pictureLoads()->setMemoryCap(0);
     FileListView* list = form.fileList();
-    const QString path = FixturePath(QStringLiteral("pictures/big.jpg"));
+    const QString path = FixturePath(QStringLiteral("pictures/") + QLatin1String(name));
     PictureView* view = form.pictureView();
     int previewed = 0;
     for (auto _ : state) {
@@ -189,7 +196,10 @@ void BM_FirstFittedPaint(benchmark::State& state) {
     state.counters["previewed"] = double(previewed) / double(state.iterations());
     state.SetLabel("fitted, 6000x4000 JPEG");
 }
-BENCHMARK(BM_FirstFittedPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstFittedPaint, Jpeg6000x4000, "big.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstFittedPaint, ProgressiveJpeg6000x4000, "big-progressive.jpg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Going back to the picture shown before: it is kept, not decoded again.
 void BM_ShowPictureAgain(benchmark::State& state) {
@@ -213,13 +223,13 @@ formats::LargeBuffer WarmPictureMemory(int width, int height) {
     return memory;
 }
 
-void BM_PlainTurboJpegFromDisk(benchmark::State& state) {
+void BM_PlainTurboJpegFromDisk(benchmark::State& state, const char* name) {
     MakeFixtures();
     tjhandle handle = tjInitDecompress();
     const int flags = state.range(0) ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0;
     formats::LargeBuffer target = WarmPictureMemory(6000, 4000);
     for (auto _ : state) {
-        QFile file(FixturePath(QStringLiteral("pictures/big.jpg")));
+        QFile file(FixturePath(QStringLiteral("pictures/") + QLatin1String(name)));
         file.open(QIODevice::ReadOnly);
         const QByteArray jpeg = file.readAll();
         tjDecompress2(handle, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), target.data(),
@@ -229,7 +239,15 @@ void BM_PlainTurboJpegFromDisk(benchmark::State& state) {
     tjDestroy(handle);
     state.SetLabel(state.range(0) ? "fast settings, as the viewer uses" : "accurate settings");
 }
-BENCHMARK(BM_PlainTurboJpegFromDisk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainTurboJpegFromDisk, Jpeg6000x4000, "big.jpg")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainTurboJpegFromDisk, ProgressiveJpeg6000x4000, "big-progressive.jpg")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Page Down through a folder of 1920x1080 JPEGs: from the key to the first
 // paint of the next picture, decode included. Argument 0: nothing kept or

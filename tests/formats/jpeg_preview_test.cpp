@@ -3,6 +3,7 @@
 #include "jpeg_exif_fixtures.h"
 
 #include "formats/jpeg/jpeg_preview.h"
+#include "formats/writers/jpeg_writer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewCase{"MirroredHalfTurn", Orientation::BottomRight, 0.25, 4, {100, 60}},
                       PreviewCase{"TransposedEighth", Orientation::LeftTop, 0.11, 8, {30, 50}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A large single-scan picture decodes whole in two bands sooner than any
+// reduced decode; a progressive one decodes in one, so its preview comes first.
+TEST(JpegPreview, OnlyForPicturesThatDoNotDecodeInTwoBands) {
+    QTemporaryDir dir;
+    const QImage picture = Quadrants(1200, 1000);
+    const QString baseline = dir.filePath(QStringLiteral("baseline.jpg"));
+    const QString progressive = dir.filePath(QStringLiteral("progressive.jpg"));
+    WriteJpegFile(picture, baseline, 90, false);
+    WriteJpegFile(picture, progressive, 90, true);
+    const auto quarter = [](int, int) { return 0.25; };
+    EXPECT_FALSE(LoadJpegPreview(baseline, quarter).has_value());
+    const std::optional<JpegPreview> preview = LoadJpegPreview(progressive, quarter);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->picture.size(), QSize(300, 250));
+    EXPECT_EQ(CornerQuadrants(preview->picture), ExpectedCorners(Orientation::TopLeft));
+}
 
 TEST(JpegPreview, NothingForOtherFilesDamagedOnesAndBadScales) {
     QTemporaryDir dir;

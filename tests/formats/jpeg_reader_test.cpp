@@ -401,6 +401,38 @@ TEST_P(JpegLargePicture, ACutOrDamagedFileGivesItsErrorAndTheNextDecodeIsWhole) 
     LargeBuffer::ReleaseKeptMapping();
 }
 
+// A large picture decodes in two bands, the lower one on a second thread:
+// the progress is the whole decode's, and a handler that throws to cancel
+// ends both bands, leaving the next decode whole.
+TEST_P(JpegLargePicture, ProgressRunsToTheEndAndACancelStopsBothBands) {
+    const QByteArray jpeg = TurboEncodeLarge(GetParam().subsampling, GetParam().flags);
+    ASSERT_FALSE(jpeg.isEmpty());
+    std::vector<std::pair<ProgressStage, int>> reports;
+    DecodeJpeg(Bytes(jpeg), jpeg.size(),
+               [&](ProgressStage stage, int percent, const QString&) { reports.emplace_back(stage, percent); });
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front().first, ProgressStage::Starting);
+    EXPECT_EQ(reports.back(), std::make_pair(ProgressStage::Ending, 100));
+    EXPECT_EQ(reports[reports.size() - 2], std::make_pair(ProgressStage::Running, 100));
+
+    struct Cancelled {};
+    for (const int at : {0, 30, 99}) {
+        bool thrown = false;
+        try {
+            DecodeJpeg(Bytes(jpeg), jpeg.size(), [at](ProgressStage stage, int percent, const QString&) {
+                if (stage == ProgressStage::Running && percent >= at)
+                    throw Cancelled();
+            });
+        } catch (const Cancelled&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown) << at;
+    }
+    const QImage whole = DecodeJpeg(Bytes(jpeg), jpeg.size(), {}, JpegSpeed::Accurate);
+    EXPECT_EQ(MaxChannelDifference(whole, TurboDecode(jpeg, 0)), 0);
+    LargeBuffer::ReleaseKeptMapping();
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegLargePicture, ::testing::ValuesIn(kLargeFixtures),
                          [](const ::testing::TestParamInfo<LargeFixture>& p) {
                              return std::string(p.param.name);
@@ -443,6 +475,52 @@ TEST_P(JpegLargePicture, ReducedDecodesMatchTurboJpegsScaledDecodes) {
             EXPECT_EQ(MaxChannelDifference(ours, reference), 0) << "1/" << reduction << " fast " << fast;
         }
     }
+}
+
+// The mean of the channel differences, for pictures that only look alike.
+double MeanChannelDifference(const QImage& a, const QImage& b) {
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+// A first look is the reduced decode for a single-scan file, and for a
+// progressive one the same picture drawn from its first scans alone.
+TEST_P(JpegLargePicture, AFirstLookIsTheReducedPictureFromTheScansItNeeds) {
+    const QByteArray jpeg = TurboEncodeLarge(GetParam().subsampling, GetParam().flags);
+    ASSERT_FALSE(jpeg.isEmpty());
+    const bool progressive = GetParam().flags & TJFLAG_PROGRESSIVE;
+    for (const int reduction : {2, 4, 8}) {
+        const QImage reduced = DecodeJpegReduced(Bytes(jpeg), jpeg.size(), reduction);
+        const QImage look = DecodeJpegFirstLook(Bytes(jpeg), jpeg.size(), reduction);
+        ASSERT_EQ(look.size(), reduced.size());
+        if (progressive)
+            // Coarser: the first scans hold the coefficients' high bits only.
+            EXPECT_LT(MeanChannelDifference(look, reduced), 8.0) << "1/" << reduction;
+        else
+            EXPECT_EQ(MaxChannelDifference(look, reduced), 0) << "1/" << reduction;
+    }
+    if (!progressive)
+        return;
+    // An eighth needs the luminance's DC coefficients (the first scan of
+    // TurboJPEG's script) and, the colour being subsampled, 2x2 of each
+    // colour component's (its third and fourth): the file cut where the
+    // fifth scan starts gives the same first look, and one cut before the
+    // fourth does not.
+    QList<qsizetype> scans;
+    for (qsizetype at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2))
+        scans.append(at);
+    ASSERT_GE(scans.size(), 5);
+    const QImage whole = DecodeJpegFirstLook(Bytes(jpeg), jpeg.size(), 8);
+    EXPECT_EQ(MaxChannelDifference(DecodeJpegFirstLook(Bytes(jpeg), scans[4], 8), whole), 0);
+    EXPECT_GT(MaxChannelDifference(DecodeJpegFirstLook(Bytes(jpeg), scans[3], 8), whole), 0);
+    // Cut in the header, there is nothing to look at.
+    EXPECT_EQ(CauseOf(jpeg.left(100)), DecodeCause::Truncated);
+    EXPECT_THROW(DecodeJpegFirstLook(Bytes(jpeg), 100, 8), DecodeError);
 }
 
 TEST_P(JpegLargePicture, AReducedDecodeOfACutFileIsAStreamReadError) {

@@ -203,6 +203,8 @@ TEST(ReducedLevels, TheWholePictureTakesThePreviewsLevelsAndHalvesOnlyAboveThem)
     EXPECT_EQ(levels.readyLevel(2).pixel(0, 0), 0xff102030u) << "shown exactly as the preview showed it";
     EXPECT_EQ(levels.readyLevel(3).size(), QSize(8, 5));
     EXPECT_TRUE(levels.readyLevel(1).isNull());
+    EXPECT_TRUE(levels.isOpaque());
+    EXPECT_TRUE(levels.readyLevel(0).isNull()) << "the preview told its opacity: nothing scanned";
     // Level 1 comes from the whole picture.
     EXPECT_EQ(levels.level(1).pixel(10, 7), HalveImage(whole.image()).pixel(10, 7));
     EXPECT_EQ(levels.level(0).pixel(9, 9), whole.pixel(9, 9));

@@ -7,6 +7,7 @@
 #include "formats/jpeg/jpeg_reader.h"
 
 #include <cmath>
+#include <thread>
 
 namespace vistrel::formats {
 
@@ -22,7 +23,7 @@ std::optional<JpegPreview> LoadJpegPreview(const QString& path, const PreviewSca
         if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
             return std::nullopt;
         const QSize stored = JpegStoredSize(data, size);
-        if (stored.isEmpty())
+        if (stored.isEmpty() || JpegDecodesInTwoBands(data, size) || std::thread::hardware_concurrency() < 2)
             return std::nullopt;
         const Orientation orientation = ReadJpegOrientation(data, size);
         const QSize upright = SwapsAxes(orientation) ? stored.transposed() : stored;
@@ -32,7 +33,7 @@ std::optional<JpegPreview> LoadJpegPreview(const QString& path, const PreviewSca
         const int reduction = JpegReductionFor(stored.width(), stored.height(), scale);
         if (reduction == 1)
             return std::nullopt;
-        QImage picture = DecodeJpegReduced(data, size, reduction);
+        QImage picture = DecodeJpegFirstLook(data, size, reduction);
         if (orientation != Orientation::TopLeft)
             picture = ApplyOrientation(picture, orientation);
         if (picture.isNull())

@@ -22,9 +22,12 @@ using PreviewScale = std::function<double(int width, int height)>;
 
 // Reads the file's header; when the file holds a JPEG picture that will be
 // shown at half its size or less, decodes it reduced by the largest factor
-// (libjpeg's DCT scaling) that still covers it at that scale. Nothing for
+// (libjpeg's DCT scaling) that still covers it at that scale, from the
+// first scans of a progressive file. Nothing for
 // other files, for pictures shown larger, and for any error: the whole
-// decode reports those.
+// decode reports those. Nothing either where it would not come first: for
+// a picture decoded whole in two bands (a reduced decode alone takes
+// longer), and on a single processor, which the whole decode needs.
 std::optional<JpegPreview> LoadJpegPreview(const QString& path, const PreviewScale& scaleFor);
 
 } // namespace vistrel::formats

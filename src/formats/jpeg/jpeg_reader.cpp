@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <thread>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -144,18 +145,26 @@ void CmykRowsToArgb(uchar* row, qsizetype stride, int width, int rows, bool inve
     }
 }
 
-// Same rule as ReadHeader: libjpeg may jump back here.
-bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgress) {
+// Rows [from, to) of the picture into bits (row 0 at bits); the rows before
+// `from` are skipped, which still reads their compressed data but spares
+// their inverse DCT and colour conversion. Stops early, successfully, once
+// `stop` is set. Same rule as ReadHeader: libjpeg may jump back here.
+bool ReadRows(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, JDIMENSION to, RowProgress* rowProgress,
+              const std::atomic<bool>* stop) {
     if (setjmp(s.err.jump))
         return false;
     jpeg_start_decompress(&s.cinfo);
+    if (from > 0 && jpeg_skip_scanlines(&s.cinfo, from) != from)
+        return false;
     const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
     const bool inverted = s.cinfo.saw_Adobe_marker;
     const int width = int(s.cinfo.output_width);
     JSAMPROW rows[16];
-    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+    while (s.cinfo.output_scanline < to) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return true;
         const JDIMENSION first = s.cinfo.output_scanline;
-        const JDIMENSION wanted = qMin<JDIMENSION>(16, s.cinfo.output_height - first);
+        const JDIMENSION wanted = qMin<JDIMENSION>(16, to - first);
         for (JDIMENSION i = 0; i < wanted; ++i)
             rows[i] = bits + qsizetype(first + i) * stride;
         const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
@@ -163,9 +172,33 @@ bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgr
             return false; // cannot happen with data in memory; never loop forever
         if (cmyk)
             CmykRowsToArgb(rows[0], stride, width, int(got), inverted);
-        rowProgress->rowsDone(qint64(first + got));
+        if (rowProgress)
+            rowProgress->rowsDone(qint64(first + got - from));
     }
     return true;
+}
+
+bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgress) {
+    return ReadRows(s, bits, stride, 0, s.cinfo.output_height, rowProgress, nullptr);
+}
+
+// Below this a second thread costs more than it saves.
+constexpr qint64 kTwoBandPixels = 1'000'000;
+
+// Where a large single-scan picture is cut for decoding on two cores: the
+// calling thread decodes the rows above the cut; a second one reads the
+// compressed data of those rows without decoding them, then decodes the rest.
+// Reading compressed data is about 70 % of the work here, so a cut at three
+// quarters finishes both bands at about the same time (0.8 of one thread's
+// time, measured on a 24 MP photo). On a whole row of blocks, so that no
+// block row is shared. 0 when the picture is decoded in one piece.
+JDIMENSION TwoBandCut(jpeg_decompress_struct& cinfo, int reduction) {
+    if (reduction != 1 || cinfo.progressive_mode || jpeg_has_multiple_scans(&cinfo) ||
+        qint64(cinfo.output_width) * cinfo.output_height < kTwoBandPixels || std::thread::hardware_concurrency() < 2)
+        return 0;
+    const JDIMENSION blockRows = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
+    const JDIMENSION cut = JDIMENSION(qint64(cinfo.output_height) * 3 / 4) / blockRows * blockRows;
+    return cut > 0 && cut < cinfo.output_height ? cut : 0;
 }
 
 // A progressive picture is whole when every coefficient of every component
@@ -220,8 +253,108 @@ bool JpegFastSettings::enabled() {
 
 namespace {
 
+// The rows above `cut` on this thread (its progress is the decode's), the
+// rest on a second thread with a session of its own. Throws as Decode.
+void DecodeInTwoBands(Session& top, const uchar* data, unsigned long size, bool fast, QImage& image,
+                      JDIMENSION cut, const ProgressHandler& progress) {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const JDIMENSION height = top.cinfo.output_height;
+    Session bottom;
+    bool bottomRead = false;
+    std::atomic<bool> stop{false};
+    std::thread second([&] {
+        bottomRead = ReadHeader(bottom, data, size, fast, 1) && ReadRows(bottom, bits, stride, cut, height, nullptr, &stop);
+    });
+    // Whatever way this frame is left (the progress handler may throw to
+    // cancel), the second thread is stopped and waited for first.
+    struct Join {
+        std::thread& thread;
+        std::atomic<bool>& stop;
+        ~Join() {
+            if (thread.joinable()) {
+                stop = true;
+                thread.join();
+            }
+        }
+    } join{second, stop};
+    bool topRead = false;
+    {
+        RowProgress rows(progress, QStringLiteral("Loading data..."), cut);
+        topRead = ReadRows(top, bits, stride, 0, cut, &rows, nullptr);
+        second.join();
+        if (topRead && bottomRead)
+            rows.finish();
+    }
+    // The earlier fault in the file first.
+    if (!topRead)
+        ThrowLibraryError(top, false);
+    if (!bottomRead)
+        ThrowLibraryError(bottom, false);
+    if ((top.err.endOfFile && top.err.dataMissing) || (bottom.err.endOfFile && bottom.err.dataMissing))
+        throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
+}
+
+// Zigzag index to the coefficient's place in its 8x8 block (row * 8 + column).
+constexpr int kNaturalOrder[DCTSIZE2] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Whether the scans read so far give every component some of each
+// coefficient the reduced decode uses: the top-left square of the size its
+// inverse DCT makes, which for subsampled colour is larger than the
+// luminance's (libjpeg scales it up by the inverse DCT, not afterwards).
+bool ScansCoverReduction(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.coef_bits || !cinfo.comp_info)
+        return false;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const int used = qBound(1, cinfo.comp_info[c].DCT_scaled_size, DCTSIZE);
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            const int place = kNaturalOrder[k];
+            if (place / DCTSIZE < used && place % DCTSIZE < used && cinfo.coef_bits[c][k] < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A progressive picture from its first scans only: read until they hold
+// what the reduced size shows, then one output pass. Same rule as
+// ReadHeader: libjpeg may jump back here.
+bool ReadFirstScans(Session& s, uchar* bits, qsizetype stride) {
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    for (;;) {
+        const int status = jpeg_consume_input(&s.cinfo);
+        if (status == JPEG_SUSPENDED || status == JPEG_REACHED_EOI)
+            break;
+        if (status == JPEG_SCAN_COMPLETED && ScansCoverReduction(s.cinfo))
+            break;
+    }
+    jpeg_start_output(&s.cinfo, s.cinfo.input_scan_number);
+    const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
+    JSAMPROW rows[16];
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        const JDIMENSION first = s.cinfo.output_scanline;
+        const JDIMENSION wanted = qMin<JDIMENSION>(16, s.cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < wanted; ++i)
+            rows[i] = bits + qsizetype(first + i) * stride;
+        const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
+        if (got == 0)
+            return false;
+        if (cmyk)
+            CmykRowsToArgb(rows[0], stride, int(s.cinfo.output_width), int(got), s.cinfo.saw_Adobe_marker);
+    }
+    jpeg_finish_output(&s.cinfo);
+    return true;
+}
+
+enum class Pass { Whole, FirstScans };
+
 QImage Decode(const uchar* data, qint64 size, const ProgressHandler& progress, JpegSpeed speed,
-              int reduction) {
+              int reduction, Pass pass = Pass::Whole) {
     if (!data || size <= 0)
         throw DecodeError(DecodeCause::Truncated, StreamReadErrorMessage(kFormat));
     const bool fast =
@@ -241,6 +374,18 @@ QImage Decode(const uchar* data, qint64 size, const ProgressHandler& progress, J
     if (image.isNull())
         throw DecodeError(DecodeCause::TooLarge, TooLargeMessage(kFormat, width, height));
 
+    if (pass == Pass::FirstScans && s.cinfo.progressive_mode) {
+        s.cinfo.buffered_image = TRUE;
+        s.cinfo.do_block_smoothing = FALSE;
+        if (!ReadFirstScans(s, image.bits(), image.bytesPerLine()))
+            ThrowLibraryError(s, false);
+        return image;
+    }
+    const JDIMENSION cut = TwoBandCut(s.cinfo, reduction);
+    if (cut > 0) {
+        DecodeInTwoBands(s, data, static_cast<unsigned long>(size), fast, image, cut, progress);
+        return image;
+    }
     {
         RowProgress rows(progress, QStringLiteral("Loading data..."), height);
         if (!ReadPixels(s, image.bits(), image.bytesPerLine(), &rows))
@@ -266,6 +411,12 @@ QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction, JpegSpee
     return Decode(data, size, {}, speed, reduction);
 }
 
+QImage DecodeJpegFirstLook(const uchar* data, qint64 size, int reduction) {
+    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+        reduction = 1;
+    return Decode(data, size, {}, JpegSpeed::FollowSwitch, reduction, Pass::FirstScans);
+}
+
 QSize JpegStoredSize(const uchar* data, qint64 size) {
     if (!data || size <= 0)
         return {};
@@ -273,6 +424,14 @@ QSize JpegStoredSize(const uchar* data, qint64 size) {
     if (!ReadHeader(s, data, static_cast<unsigned long>(size), false, 1) || s.err.endOfFile)
         return {};
     return {int(s.cinfo.image_width), int(s.cinfo.image_height)};
+}
+
+bool JpegDecodesInTwoBands(const uchar* data, qint64 size) {
+    if (!data || size <= 0)
+        return false;
+    Session s;
+    return ReadHeader(s, data, static_cast<unsigned long>(size), false, 1) && !s.err.endOfFile &&
+           TwoBandCut(s.cinfo, 1) > 0;
 }
 
 int JpegReductionFor(int width, int height, double scale) {

@@ -21,7 +21,7 @@ public:
 enum class JpegSpeed { FollowSwitch, Fast, Accurate };
 
 // Decodes a complete JPEG file held in memory straight into a Format_ARGB32
-// picture, as stored (JpegReader applies the Exif orientation). Greyscale,
+// picture, as stored (large single-scan pictures in two bands on two cores) (JpegReader applies the Exif orientation). Greyscale,
 // YCbCr, RGB, CMYK and YCCK (Adobe inverted) are read. Throws DecodeError:
 // Truncated when the data ends before the picture does, BadHeader /
 // Unsupported for headers it cannot read, TooLarge above the pixel limit,
@@ -36,9 +36,23 @@ QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progres
 QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction,
                          JpegSpeed speed = JpegSpeed::FollowSwitch);
 
+// A first look at the picture at 1/reduction of its size: as
+// DecodeJpegReduced, except that a progressive picture is drawn from its
+// first scans only, as soon as they hold every coefficient that size shows
+// (a fraction of the file; the later scans only refine). For a preview
+// while the whole picture decodes; its pixels are not the final ones. A
+// file cut short gives what its data holds. Throws as DecodeJpegReduced.
+QImage DecodeJpegFirstLook(const uchar* data, qint64 size, int reduction);
+
 // The picture's size as stored (before any Exif turn), from its header
 // alone; an empty size when the header cannot be read.
 QSize JpegStoredSize(const uchar* data, qint64 size);
+
+// Whether DecodeJpeg decodes this picture in two bands on two cores (a
+// single-scan picture of a million pixels or more, on a machine with two
+// processors or more): then it takes about 0.8 of one thread's time, less
+// than a reduced decode alone, which still reads every coefficient.
+bool JpegDecodesInTwoBands(const uchar* data, qint64 size);
 
 // The largest reduction (8, 4, 2, else 1) whose picture still covers a
 // width x height picture shown at this scale, so that showing it reduced

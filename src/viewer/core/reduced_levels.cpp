@@ -44,6 +44,7 @@ ReducedLevels::ReducedLevels(int width, int height, int firstLevel, QImage reduc
     levels_.resize(std::size_t(LevelCountFor(width_, height_)));
     QImage level = std::move(reduced); // not shared, so reinterpreting copies nothing
     opaque_ = true;
+    opacityKnown_ = true;
     for (int y = 0; y < level.height() && opaque_; ++y)
         opaque_ = kernels::RowIsOpaque(reinterpret_cast<const QRgb*>(level.constScanLine(y)), level.width());
     if (level.format() != QImage::Format_ARGB32 || !opaque_)
@@ -91,6 +92,14 @@ void ReducedLevels::adoptLevelsOf(const ReducedLevels& preview) {
     if (&preview == this || preview.width() != width_ || preview.height() != height_ || preview.firstLevel() == 0)
         return;
     std::lock_guard build(buildMutex_);
+    {
+        const std::lock_guard lock(dataMutex_);
+        if (!opacityKnown_) {
+            const std::lock_guard other(preview.dataMutex_);
+            opaque_ = preview.opaque_;
+            opacityKnown_ = preview.opacityKnown_;
+        }
+    }
     for (int n = preview.firstLevel(); n < levelCount(); ++n) {
         QImage level = preview.readyLevel(n);
         if (level.isNull())
@@ -143,6 +152,11 @@ QImage ReducedLevels::readyLevel(int n) const {
 bool ReducedLevels::isOpaque() {
     if (levels_.empty())
         return true;
+    {
+        const std::lock_guard lock(dataMutex_);
+        if (opacityKnown_)
+            return opaque_;
+    }
     make(firstLevel_);
     std::lock_guard lock(dataMutex_);
     return opaque_;
@@ -176,6 +190,7 @@ QImage ReducedLevels::makeLevelZero() {
     {
         std::lock_guard lock(dataMutex_);
         opaque_ = opaque;
+        opacityKnown_ = true;
     }
     if (!opaque)
         return ConvertToFormat(image, QImage::Format_ARGB32_Premultiplied);

@@ -54,12 +54,15 @@ public:
     QImage level(int n);
     // Level n if it is made, else a null image. Never waits on a build.
     QImage readyLevel(int n) const;
-    // Whether every pixel is opaque; makes level 0 if missing.
+    // Whether every pixel is opaque; makes level 0 if missing, unless a
+    // preview already told.
     bool isOpaque();
 
     // Takes the levels a preview of the same picture has made, from its
     // first level on, in place of halving this picture down to them: the
-    // picture shown fitted stays exactly as the preview showed it.
+    // picture shown fitted stays exactly as the preview showed it. Its
+    // opacity too: a reduced copy is opaque only where every pixel it
+    // averages is, so the first paint scans nothing.
     void adoptLevelsOf(const ReducedLevels& preview);
 
     // Whether every level is made.
@@ -90,6 +93,7 @@ private:
     mutable std::mutex dataMutex_;
     std::vector<QImage> levels_;
     bool opaque_ = false;
+    bool opacityKnown_ = false; // made level 0, or taken from a preview
 
     std::thread worker_;
     std::atomic<bool> stop_{false};

@@ -413,8 +413,10 @@ protected:
         for (int y = 0; y < photo.height(); ++y)
             for (int x = 0; x < photo.width(); ++x)
                 photo.setPixel(x, y, (x / 96 + y / 64) % 2 ? qRgb(230, 200, 40) : qRgb(20, 60, 160));
-        formats::WriteJpegFile(photo, path(QStringLiteral("a.jpg")), 92, false);
-        formats::WriteJpegFile(photo.mirrored(true, false), path(QStringLiteral("b.jpg")), 92, false);
+        // Progressive: a single-scan photo this large decodes whole in two
+        // bands, sooner than any preview.
+        formats::WriteJpegFile(photo, path(QStringLiteral("a.jpg")), 92, true);
+        formats::WriteJpegFile(photo.mirrored(true, false), path(QStringLiteral("b.jpg")), 92, true);
     }
     void TearDown() override {
         release();
