@@ -64,8 +64,15 @@ void MakeFixtures() {
                            .arg(FixtureDir().path(), FixturePath(QStringLiteral("big"))));
 }
 
-TMainForm& Window() {
+// Destroyed by main while the application still exists: a window left to
+// the exit handlers outlives QApplication and crashes on its way out.
+std::unique_ptr<TMainForm>& WindowHolder() {
     static std::unique_ptr<TMainForm> form;
+    return form;
+}
+
+TMainForm& Window() {
+    std::unique_ptr<TMainForm>& form = WindowHolder();
     if (form)
         return *form;
     MakeFixtures();
@@ -136,5 +143,6 @@ BENCHMARK(BM_TrashMoveAlone)->Iterations(50)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv) {
     vistrel::formats::InitializeFormatRegistry();
-    return vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv);
+    return vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv,
+                                                         [] { vistrel::bench::WindowHolder().reset(); });
 }

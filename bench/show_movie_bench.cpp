@@ -90,8 +90,14 @@ void MakeFixtures() {
                            .arg(formats::bench::FixtureDir().path(), Folder()));
 }
 
-TMainForm& Window() {
+// Destroyed by main while the application still exists.
+std::unique_ptr<TMainForm>& WindowHolder() {
     static std::unique_ptr<TMainForm> form;
+    return form;
+}
+
+TMainForm& Window() {
+    std::unique_ptr<TMainForm>& form = WindowHolder();
     if (form)
         return *form;
     MakeFixtures();
@@ -258,5 +264,6 @@ BENCHMARK(BM_GstOwnFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->
 
 int main(int argc, char** argv) {
     vistrel::formats::InitializeFormatRegistry();
-    return vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv);
+    return vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv,
+                                                         [] { vistrel::bench::WindowHolder().reset(); });
 }

@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -200,6 +201,59 @@ BENCHMARK_CAPTURE(BM_FirstFittedPaint, Jpeg6000x4000, "big.jpg")->Unit(benchmark
 BENCHMARK_CAPTURE(BM_FirstFittedPaint, ProgressiveJpeg6000x4000, "big-progressive.jpg")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM), 0 when unreadable.
+qint64 StatusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The peak memory while a 24 MP JPEG is decoded and shown, nothing kept or
+// decoded ahead: how far the process's peak resident size rises above what
+// it holds showing a tiny picture, per byte of the picture's 32-bit bitmap.
+// The peak is reset before each showing (clear_refs), and the mapping the
+// last large picture left for reuse is given back first, so the decode pays
+// for its memory. Argument: 0 at 100 %, 1 fitted.
+void BM_PeakMemoryShowing24MpPhoto(benchmark::State& state) {
+    TMainForm& form = Window();
+    FitPictures(form, state.range(0) != 0);
+    form.pictureLoads()->setMemoryCap(0);
+    const double bitmapBytes = 6000.0 * 4000.0 * 4.0;
+    double ratio = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Show(form, QStringLiteral("tiny.png"));
+        form.pictureLoads()->waitUntilIdle();
+        QCoreApplication::processEvents();
+        formats::LargeBuffer::ReleaseKeptMapping();
+        const qint64 before = StatusKilobytes("VmRSS");
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            state.SkipWithError("cannot reset the peak resident size");
+        clear.close();
+        state.ResumeTiming();
+        Show(form, QStringLiteral("big.jpg"));
+        form.pictureLoads()->waitUntilIdle();
+        form.pictureView()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        ratio = std::max(ratio, double(StatusKilobytes("VmHWM") - before) * 1024.0 / bitmapBytes);
+        state.ResumeTiming();
+    }
+    form.pictureLoads()->setMemoryCap(PictureCache::DefaultCapBytes);
+    state.counters["ratio"] = ratio;
+    state.counters["limit"] = 1.45;
+    state.SetLabel(state.range(0) ? "fitted; peak rise / 32-bit bitmap, worst of the iterations"
+                                  : "100 %; peak rise / 32-bit bitmap, worst of the iterations");
+}
+BENCHMARK(BM_PeakMemoryShowing24MpPhoto)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Going back to the picture shown before: it is kept, not decoded again.
 void BM_ShowPictureAgain(benchmark::State& state) {

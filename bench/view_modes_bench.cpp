@@ -19,8 +19,14 @@ namespace {
 using formats::bench::FixturePath;
 using formats::bench::PhotoLike;
 
-TMainForm& Window() {
+// Destroyed by main while the application still exists.
+std::unique_ptr<TMainForm>& WindowHolder() {
     static std::unique_ptr<TMainForm> form;
+    return form;
+}
+
+TMainForm& Window() {
+    std::unique_ptr<TMainForm>& form = WindowHolder();
     if (form)
         return *form;
     QDir().mkpath(FixturePath(QStringLiteral("modes")));
@@ -83,7 +89,8 @@ BENCHMARK(BM_FitAndRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv) {
     vistrel::formats::InitializeFormatRegistry();
-    const int result = vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv);
+    const int result = vistrel::bench::RunQtBenchmarks<QApplication>(argc, argv,
+                                                                     [] { vistrel::bench::WindowHolder().reset(); });
     vistrel::formats::FinalizeFormatRegistry();
     return result;
 }
