@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -34,6 +35,7 @@ public:
             {
                 std::unique_lock lock(m_mutex);
                 m_asked.append(path);
+                m_nice[path] = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
                 m_cv.notify_all();
                 m_cv.wait(lock, [&] { return m_released.contains(path) || m_releaseAll; });
             }
@@ -75,11 +77,17 @@ public:
         std::lock_guard lock(m_mutex);
         return m_asked;
     }
+    // The nice value of the thread that last decoded the file.
+    int niceOf(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        return m_nice.value(path, -100);
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     QStringList m_asked, m_released, m_completed;
+    QHash<QString, int> m_nice;
     bool m_releaseAll = false;
 };
 
@@ -226,6 +234,39 @@ protected:
     const QString a = dir.filePath(QStringLiteral("a.jpg")), b = dir.filePath(QStringLiteral("b.jpg")),
                   c = dir.filePath(QStringLiteral("c.jpg")), d = dir.filePath(QStringLiteral("d.jpg"));
 };
+
+// The remembered picture at start: decoded while its folder is listed, at
+// normal priority, and taken over by the request for it wherever it runs.
+TEST_F(PrefetchTest, APictureDecodedSoonRunsAtNormalPriorityAndIsTakenOver) {
+    queue.decodeSoon(c);
+    gate.waitUntilAsked(c);
+    EXPECT_EQ(queue.prefetching(), c);
+    EXPECT_EQ(gate.niceOf(c), getpriority(PRIO_PROCESS, 0)) << "the nice value of the thread asking";
+    QSignalSpy finished(&queue, &PictureLoadQueue::finished);
+    // A cancel while the folder changes at start leaves it running.
+    queue.cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue.prefetching(), c);
+    queue.cancel();
+    const quint64 number = queue.request(c);
+    gate.release(c);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished[0][0].toULongLong(), number);
+    EXPECT_EQ(finished[0][2].value<QImage>().text(QStringLiteral("path")), c);
+    EXPECT_EQ(gate.asked().count(c), 1) << "decoded once";
+
+    // Asking for another file cancels it.
+    queue.decodeSoon(d);
+    gate.waitUntilAsked(d);
+    queue.request(a);
+    gate.release(a);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.last()[1].toString(), a);
+    EXPECT_TRUE(queue.prefetching().isEmpty());
+    gate.release(d);
+    queue.waitUntilIdle();
+    EXPECT_FALSE(queue.holds(d));
+}
 
 TEST_F(PrefetchTest, NeighboursDecodedAheadAreShownWithoutDecodingAgain) {
     ASSERT_EQ(show(b).text(QStringLiteral("path")), b);

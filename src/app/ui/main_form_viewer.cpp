@@ -356,6 +356,11 @@ void TMainForm::RestoreLastViewedFile() {
     tryRestoreLastViewedFile();
     if (!m_restorePending)
         return;
+    // Decoded while its folder is listed; focusing it takes the decode over.
+    // Never a picture behind a folder password before the password.
+    if (MediaKindOf(m_state.MediaKindTable, m_restorePath) == MediaKindImage && QFileInfo::exists(m_restorePath) &&
+        !QFileInfo::exists(FolderPasswordFilePath(m_restorePath)))
+        m_pictureLoads->decodeSoon(m_restorePath);
     queueRestoreRetry(); // the folder may have been read already
     // Something on show while a slow or missing folder is waited for.
     QTimer::singleShot(RestoreLogoAfterMs, this, [this] {

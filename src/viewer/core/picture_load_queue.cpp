@@ -140,6 +140,7 @@ quint64 PictureLoadQueue::request(const QString& path, Previewer previewer) {
     m_newest = next.number;
     m_onShow = path;
     m_prefetchPaths.clear();
+    m_soon.clear();
     m_cache.setWanted({path});
     stopUnwantedPrefetch();
     if (!mayStart()) {
@@ -162,7 +163,8 @@ void PictureLoadQueue::cancel() {
     m_running = 0;
     m_onShow.clear();
     m_prefetchPaths.clear();
-    m_cache.setWanted({});
+    // The picture decoded soon is not a request: it stays wanted until one comes.
+    m_cache.setWanted(m_soon.isEmpty() ? QStringList() : QStringList{m_soon});
     // Moving to the next file cancels and then asks for it: the decode ahead
     // of that file is taken over, not thrown away.
     QMetaObject::invokeMethod(this, &PictureLoadQueue::stopUnwantedPrefetch, Qt::QueuedConnection);
@@ -212,6 +214,13 @@ void PictureLoadQueue::prefetch(const QStringList& paths) {
     startNextPrefetch();
 }
 
+void PictureLoadQueue::decodeSoon(const QString& path) {
+    if (m_cache.cap() <= 0 || path.isEmpty())
+        return;
+    m_soon = path;
+    prefetch({path});
+}
+
 QString PictureLoadQueue::prefetching() const {
     return m_prefetch && !*m_prefetch->cancelled ? m_prefetch->path : QString();
 }
@@ -241,7 +250,7 @@ void PictureLoadQueue::start(const Request& request) {
     if (m_prefetch && m_prefetch->path == request.path && !*m_prefetch->cancelled) {
         // At its low priority a busy machine could starve it: taken over only
         // when it can run as any other load, otherwise decoded afresh.
-        if (RestorePriority(*m_prefetch->threadId)) {
+        if (m_prefetch->normalPriority || RestorePriority(*m_prefetch->threadId)) {
             m_prefetch->takenOverBy = request.number;
             *m_prefetch->takenOver = true;
             return;
@@ -339,9 +348,12 @@ void PictureLoadQueue::startNextPrefetch() {
         next->cancelled = std::make_shared<std::atomic_bool>(false);
         next->threadId = std::make_shared<std::atomic_long>(0);
         next->takenOver = std::make_shared<std::atomic_bool>(false);
+        next->normalPriority = path == m_soon;
         next->thread = std::thread([shared = m_shared, token = next->token, path, cancelled = next->cancelled,
-                                    threadId = next->threadId, takenOver = next->takenOver] {
-            *threadId = LowerThisThreadsPriority();
+                                    threadId = next->threadId, takenOver = next->takenOver,
+                                    normal = next->normalPriority] {
+            if (!normal)
+                *threadId = LowerThisThreadsPriority();
             const Progress stopWhenCancelled = [&cancelled](int stage, int, const QString&) {
                 if (stage == 1 && *cancelled)
                     throw PrefetchCancelled();

@@ -64,6 +64,12 @@ public:
     // Decodes these files ahead (most wanted first) beside the newest
     // request's picture; a decode ahead of any other file is cancelled.
     void prefetch(const QStringList& paths);
+    // Decodes this file ahead at normal priority: a picture about to be asked
+    // for (the remembered one, while its folder is still being listed at
+    // start). A request for it takes the decode over, whatever the process
+    // may do with priorities; any other request cancels it, cancel() does
+    // not.
+    void decodeSoon(const QString& path);
     // The file being decoded ahead, empty when none.
     QString prefetching() const;
     bool holds(const QString& path) const { return m_cache.contains(path); }
@@ -106,6 +112,7 @@ private:
         std::shared_ptr<std::atomic_bool> cancelled;
         std::shared_ptr<std::atomic_long> threadId; // for its priority, 0 until it runs
         std::shared_ptr<std::atomic_bool> takenOver; // a request waits: report without making levels
+        bool normalPriority = false;                 // decodeSoon's: nothing to raise on a takeover
         std::thread thread;
         quint64 takenOverBy = 0; // the request waiting for this decode, 0 when none
     };
@@ -141,6 +148,7 @@ private:
     PictureCache m_cache;
     QString m_onShow;            // the newest request's file
     QStringList m_prefetchPaths; // still to decode ahead, most wanted first
+    QString m_soon;              // decodeSoon's file, decoded at normal priority
     std::unique_ptr<Prefetch> m_prefetch;
     std::map<quint64, std::thread> m_abandonedPrefetches; // by token, until they end
     std::map<quint64, std::thread> m_previews;            // by request number, until they end

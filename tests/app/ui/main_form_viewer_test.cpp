@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <future>
+#include <mutex>
 
 namespace vistrel::testing {
 namespace {
@@ -71,6 +72,16 @@ protected:
                       extraSettings);
         MainFormEnvironment env = environment();
         env.folderPasswordPrompt = prompt;
+        // The program's readers, counting what they are asked to decode.
+        env.pictureLoader = [decodes = decodes](const QString& file,
+                                                const std::function<void(int, int, const QString&)>& progress) {
+            {
+                const std::lock_guard lock(decodes->mutex);
+                decodes->paths.append(file);
+            }
+            return formats::LoadPicture(file, [&progress](formats::ProgressStage stage, int percent,
+                                                          const QString& text) { progress(int(stage), percent, text); });
+        };
         auto form = showBrowsed(env);
         FileListView* list = form->fileList();
         for (int i = 0; i < 200 && list->model()->rowCount(list->rootIndex()) < listedFiles; ++i)
@@ -103,7 +114,18 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
 
+    // The files the window asked its picture reader for, in order.
+    struct Decodes {
+        std::mutex mutex;
+        QStringList paths;
+    };
+    QStringList decoded() {
+        const std::lock_guard lock(decodes->mutex);
+        return decodes->paths;
+    }
+
     std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+    std::shared_ptr<Decodes> decodes = std::make_shared<Decodes>();
     QString pictures;
 };
 
@@ -274,7 +296,9 @@ TEST_F(MainFormViewerTest, ARememberedPictureInAProtectedFolderShowsAfterThePass
     guard.close();
     constexpr int added = 40;
     prompt->answers = {QStringLiteral("secret")};
-    prompt->whileAsking = [this] {
+    QStringList decodedBeforeThePassword{QStringLiteral("<not asked>")};
+    prompt->whileAsking = [this, &decodedBeforeThePassword] {
+        decodedBeforeThePassword = decoded();
         for (int i = 0; i < added; ++i) {
             QFile f(path(QStringLiteral("%1-new.png").arg(added - i, 3, 10, QLatin1Char('0'))));
             if (f.open(QIODevice::WriteOnly))
@@ -290,6 +314,7 @@ TEST_F(MainFormViewerTest, ARememberedPictureInAProtectedFolderShowsAfterThePass
         QTest::qWait(10);
     }
     EXPECT_EQ(prompt->asked, 1);
+    EXPECT_EQ(decodedBeforeThePassword, QStringList()) << "nothing behind a password is decoded before it";
     EXPECT_EQ(form->sourceBitmap().Width(), 300);
     EXPECT_EQ(form->state().CurrentViewFileName, path(QStringLiteral("cat.jpg")));
     EXPECT_EQ(form->fileList()->selectedPath(), path(QStringLiteral("cat.jpg")));
@@ -314,6 +339,8 @@ TEST_F(MainFormViewerTest, ARememberedPictureAmongManyIsFoundOnceTheFolderIsRead
     settle(*form);
     EXPECT_EQ(form->sourceBitmap().Width(), 70);
     EXPECT_EQ(form->fileList()->selectedPath(), last);
+    // Decoded while the folder was read, and that decode is the one shown.
+    EXPECT_EQ(decoded().count(last), 1);
 }
 
 TEST_F(MainFormViewerTest, AProtectedFolderAsksAndARefusalLeavesTheLogo) {
