@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace vistrel::bench {
 namespace {
@@ -92,6 +93,23 @@ TMainForm& Window() {
     return *form;
 }
 
+// Delivers events until `done` holds after a load's outcome or preview (at
+// most a minute). The window takes both first (it connected first), so what
+// they show is on show when `done` is asked.
+void DeliverEventsUntil(TMainForm& form, const std::function<bool()>& done) {
+    if (done())
+        return;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(form.pictureLoads(), &PictureLoadQueue::finished, &loop, check);
+    QObject::connect(form.pictureLoads(), &PictureLoadQueue::previewed, &loop, check);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Delivers events until the picture is on show (a decode ahead may go on),
 // then paints it. A width of 0 takes any.
 void PaintWhenShown(TMainForm& form, const QString& path, int width = 0) {
@@ -99,16 +117,7 @@ void PaintWhenShown(TMainForm& form, const QString& path, int width = 0) {
         return form.state().CurrentViewFileName == path && !form.sourceBitmap().isEmpty() &&
                (width == 0 || form.sourceBitmap().Width() == width) && !form.pictureLoads()->isBusy();
     };
-    if (!shown()) {
-        // The window takes the outcome first (it connected first), so it is on show here.
-        QEventLoop loop;
-        QObject::connect(form.pictureLoads(), &PictureLoadQueue::finished, &loop, [&] {
-            if (shown())
-                loop.quit();
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    DeliverEventsUntil(form, shown);
     form.pictureView()->viewport()->repaint();
     if (!shown())
         qFatal("%s was not shown", qPrintable(path));
@@ -174,17 +183,7 @@ void BM_FirstFittedPaint(benchmark::State& state, const char* name) {
         auto painted = [&] {
             return form.state().CurrentViewFileName == path && (view->showsPreview() || !form.sourceBitmap().isEmpty());
         };
-        if (!painted()) {
-            QEventLoop loop;
-            auto check = [&] {
-                if (painted())
-                    loop.quit();
-            };
-            QObject::connect(form.pictureLoads(), &PictureLoadQueue::previewed, &loop, check);
-            QObject::connect(form.pictureLoads(), &PictureLoadQueue::finished, &loop, check);
-            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        DeliverEventsUntil(form, painted);
         view->viewport()->repaint();
         state.PauseTiming();
         if (!painted())

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <jerror.h>
@@ -145,17 +146,12 @@ void CmykRowsToArgb(uchar* row, qsizetype stride, int width, int rows, bool inve
     }
 }
 
-// Rows [from, to) of the picture into bits (row 0 at bits); the rows before
-// `from` are skipped, which still reads their compressed data but spares
-// their inverse DCT and colour conversion. Stops early, successfully, once
-// `stop` is set. Same rule as ReadHeader: libjpeg may jump back here.
-bool ReadRows(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, JDIMENSION to, RowProgress* rowProgress,
-              const std::atomic<bool>* stop) {
-    if (setjmp(s.err.jump))
-        return false;
-    jpeg_start_decompress(&s.cinfo);
-    if (from > 0 && jpeg_skip_scanlines(&s.cinfo, from) != from)
-        return false;
+// The output rows from the current one up to `to` into bits (row 0 at
+// bits), `from` being the first row the progress counts. Stops early,
+// successfully, once `stop` is set. Called only inside a frame that set the
+// jump target: nothing here has a destructor.
+bool ReadScanlines(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, JDIMENSION to,
+                   RowProgress* rowProgress, const std::atomic<bool>* stop) {
     const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
     const bool inverted = s.cinfo.saw_Adobe_marker;
     const int width = int(s.cinfo.output_width);
@@ -176,6 +172,20 @@ bool ReadRows(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, JDIMEN
             rowProgress->rowsDone(qint64(first + got - from));
     }
     return true;
+}
+
+// Rows [from, to) of the picture into bits; the rows before `from` are
+// skipped, which still reads their compressed data but spares their inverse
+// DCT and colour conversion. Same rule as ReadHeader: libjpeg may jump back
+// here.
+bool ReadRows(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, JDIMENSION to, RowProgress* rowProgress,
+              const std::atomic<bool>* stop) {
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    if (from > 0 && jpeg_skip_scanlines(&s.cinfo, from) != from)
+        return false;
+    return ReadScanlines(s, bits, stride, from, to, rowProgress, stop);
 }
 
 bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgress) {
@@ -334,19 +344,8 @@ bool ReadFirstScans(Session& s, uchar* bits, qsizetype stride) {
             break;
     }
     jpeg_start_output(&s.cinfo, s.cinfo.input_scan_number);
-    const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
-    JSAMPROW rows[16];
-    while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        const JDIMENSION first = s.cinfo.output_scanline;
-        const JDIMENSION wanted = qMin<JDIMENSION>(16, s.cinfo.output_height - first);
-        for (JDIMENSION i = 0; i < wanted; ++i)
-            rows[i] = bits + qsizetype(first + i) * stride;
-        const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
-        if (got == 0)
-            return false;
-        if (cmyk)
-            CmykRowsToArgb(rows[0], stride, int(s.cinfo.output_width), int(got), s.cinfo.saw_Adobe_marker);
-    }
+    if (!ReadScanlines(s, bits, stride, 0, s.cinfo.output_height, nullptr, nullptr))
+        return false;
     jpeg_finish_output(&s.cinfo);
     return true;
 }
@@ -405,33 +404,29 @@ QImage DecodeJpeg(const uchar* data, qint64 size, const ProgressHandler& progres
     return Decode(data, size, progress, speed, 1);
 }
 
+namespace {
+
+int SupportedReduction(int reduction) {
+    return reduction == 2 || reduction == 4 || reduction == 8 ? reduction : 1;
+}
+
+} // namespace
+
 QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction, JpegSpeed speed) {
-    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
-        reduction = 1;
-    return Decode(data, size, {}, speed, reduction);
+    return Decode(data, size, {}, speed, SupportedReduction(reduction));
 }
 
 QImage DecodeJpegFirstLook(const uchar* data, qint64 size, int reduction) {
-    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
-        reduction = 1;
-    return Decode(data, size, {}, JpegSpeed::FollowSwitch, reduction, Pass::FirstScans);
+    return Decode(data, size, {}, JpegSpeed::FollowSwitch, SupportedReduction(reduction), Pass::FirstScans);
 }
 
-QSize JpegStoredSize(const uchar* data, qint64 size) {
+std::optional<JpegLayout> ReadJpegLayout(const uchar* data, qint64 size) {
     if (!data || size <= 0)
-        return {};
+        return std::nullopt;
     Session s;
     if (!ReadHeader(s, data, static_cast<unsigned long>(size), false, 1) || s.err.endOfFile)
-        return {};
-    return {int(s.cinfo.image_width), int(s.cinfo.image_height)};
-}
-
-bool JpegDecodesInTwoBands(const uchar* data, qint64 size) {
-    if (!data || size <= 0)
-        return false;
-    Session s;
-    return ReadHeader(s, data, static_cast<unsigned long>(size), false, 1) && !s.err.endOfFile &&
-           TwoBandCut(s.cinfo, 1) > 0;
+        return std::nullopt;
+    return JpegLayout{QSize(int(s.cinfo.image_width), int(s.cinfo.image_height)), TwoBandCut(s.cinfo, 1) > 0};
 }
 
 int JpegReductionFor(int width, int height, double scale) {

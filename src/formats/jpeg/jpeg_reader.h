@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace vistrel::formats {
 
 // The fast decode settings: the integer fast DCT, no fancy upsampling, no
@@ -21,8 +23,9 @@ public:
 enum class JpegSpeed { FollowSwitch, Fast, Accurate };
 
 // Decodes a complete JPEG file held in memory straight into a Format_ARGB32
-// picture, as stored (large single-scan pictures in two bands on two cores) (JpegReader applies the Exif orientation). Greyscale,
-// YCbCr, RGB, CMYK and YCCK (Adobe inverted) are read. Throws DecodeError:
+// picture, as stored (JpegReader applies the Exif orientation); a large
+// single-scan picture in two bands on two cores. Greyscale, YCbCr, RGB, CMYK
+// and YCCK (Adobe inverted) are read. Throws DecodeError:
 // Truncated when the data ends before the picture does, BadHeader /
 // Unsupported for headers it cannot read, TooLarge above the pixel limit,
 // BadData for damaged compressed data.
@@ -44,15 +47,19 @@ QImage DecodeJpegReduced(const uchar* data, qint64 size, int reduction,
 // file cut short gives what its data holds. Throws as DecodeJpegReduced.
 QImage DecodeJpegFirstLook(const uchar* data, qint64 size, int reduction);
 
-// The picture's size as stored (before any Exif turn), from its header
-// alone; an empty size when the header cannot be read.
-QSize JpegStoredSize(const uchar* data, qint64 size);
+// What the header tells of a picture. `stored` is its size as stored
+// (before any Exif turn). `twoBands`: DecodeJpeg decodes it in two bands on
+// two cores (a single-scan picture of a million pixels or more, on a machine
+// with two processors or more), in about 0.8 of one thread's time, less than
+// a reduced decode alone, which still reads every coefficient.
+struct JpegLayout {
+    QSize stored;
+    bool twoBands = false;
+};
 
-// Whether DecodeJpeg decodes this picture in two bands on two cores (a
-// single-scan picture of a million pixels or more, on a machine with two
-// processors or more): then it takes about 0.8 of one thread's time, less
-// than a reduced decode alone, which still reads every coefficient.
-bool JpegDecodesInTwoBands(const uchar* data, qint64 size);
+// From the header alone, which `data` may hold without the rest of the
+// file; nothing when the header cannot be read or is not all there.
+std::optional<JpegLayout> ReadJpegLayout(const uchar* data, qint64 size);
 
 // The largest reduction (8, 4, 2, else 1) whose picture still covers a
 // width x height picture shown at this scale, so that showing it reduced

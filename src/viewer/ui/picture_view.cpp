@@ -59,11 +59,7 @@ void PictureView::setBitmap(const Bitmap32& bitmap, std::shared_ptr<ReducedLevel
         if (preview)
             levels_->adoptLevelsOf(*preview);
     }
-    settingScroll_ = true;
-    updateScrollRanges();
-    settingScroll_ = false;
-    viewport()->update();
-    emit changed();
+    pictureReplaced();
 }
 
 void PictureView::setPreview(std::shared_ptr<ReducedLevels> levels) {
@@ -71,6 +67,10 @@ void PictureView::setPreview(std::shared_ptr<ReducedLevels> levels) {
         levels_->stopBackgroundBuild();
     bitmap_ = Bitmap32();
     levels_ = std::move(levels);
+    pictureReplaced();
+}
+
+void PictureView::pictureReplaced() {
     settingScroll_ = true;
     updateScrollRanges();
     settingScroll_ = false;

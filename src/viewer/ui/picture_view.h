@@ -85,6 +85,8 @@ protected:
 
 private:
     void updateScrollRanges();
+    // A new picture (or none): new ranges, a repaint, changed().
+    void pictureReplaced();
     QSize scaledSize() const;
     QPoint origin() const;
     QPoint controlPosition(QPointF viewportPosition) const;

@@ -48,6 +48,13 @@ QImage Picture(int width, int height, QRgb color) {
     return image;
 }
 
+// The program's readers, as the window's own loader calls them.
+QImage LoadAsTheWindowDoes(const QString& file, const std::function<void(int, int, const QString&)>& progress) {
+    return formats::LoadPicture(file, [&progress](formats::ProgressStage stage, int percent, const QString& text) {
+        progress(int(stage), percent, text);
+    });
+}
+
 class MainFormViewerTest : public MainFormTest {
 protected:
     void SetUp() override {
@@ -79,8 +86,7 @@ protected:
                 const std::lock_guard lock(decodes->mutex);
                 decodes->paths.append(file);
             }
-            return formats::LoadPicture(file, [&progress](formats::ProgressStage stage, int percent,
-                                                          const QString& text) { progress(int(stage), percent, text); });
+            return LoadAsTheWindowDoes(file, progress);
         };
         auto form = showBrowsed(env);
         FileListView* list = form->fileList();
@@ -457,8 +463,7 @@ protected:
         env.pictureLoader = [gate = m_gate](const QString& file,
                                             const std::function<void(int, int, const QString&)>& progress) {
             gate.wait();
-            return formats::LoadPicture(file, [&progress](formats::ProgressStage stage, int percent,
-                                                          const QString& text) { progress(int(stage), percent, text); });
+            return LoadAsTheWindowDoes(file, progress);
         };
         auto form = showBrowsed(env);
         FileListView* list = form->fileList();
