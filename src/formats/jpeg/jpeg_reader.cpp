@@ -3,6 +3,7 @@
 #include "formats/common/decode_error.h"
 #include "formats/common/large_buffer.h"
 #include "formats/common/pixel_limits.h"
+#include "formats/common/spare_threads.h"
 #include "formats/jpeg/exif_orientation.h"
 
 #include <QLoggingCategory>
@@ -198,16 +199,16 @@ constexpr qint64 kTwoBandPixels = 1'000'000;
 // Where a large single-scan picture is cut for decoding on two cores: the
 // calling thread decodes the rows above the cut; a second one reads the
 // compressed data of those rows without decoding them, then decodes the rest.
-// Reading compressed data is about 70 % of the work here, so a cut at three
-// quarters finishes both bands at about the same time (0.8 of one thread's
-// time, measured on a 24 MP photo). On a whole row of blocks, so that no
-// block row is shared. 0 when the picture is decoded in one piece.
+// Skipping a row costs about 40 % of decoding it here, so a cut at five
+// eighths finishes both bands at about the same time (0.70–0.85 of one
+// thread's wall-clock time, 24 MP or 1920x1080). On a whole row of blocks,
+// so that no block row is shared. 0 when the picture is decoded in one piece.
 JDIMENSION TwoBandCut(jpeg_decompress_struct& cinfo, int reduction) {
     if (reduction != 1 || cinfo.progressive_mode || jpeg_has_multiple_scans(&cinfo) ||
         qint64(cinfo.output_width) * cinfo.output_height < kTwoBandPixels || std::thread::hardware_concurrency() < 2)
         return 0;
     const JDIMENSION blockRows = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
-    const JDIMENSION cut = JDIMENSION(qint64(cinfo.output_height) * 3 / 4) / blockRows * blockRows;
+    const JDIMENSION cut = JDIMENSION(qint64(cinfo.output_height) * 5 / 8) / blockRows * blockRows;
     return cut > 0 && cut < cinfo.output_height ? cut : 0;
 }
 
@@ -273,13 +274,13 @@ void DecodeInTwoBands(Session& top, const uchar* data, unsigned long size, bool 
     Session bottom;
     bool bottomRead = false;
     std::atomic<bool> stop{false};
-    std::thread second([&] {
+    SpareThread second([&] {
         bottomRead = ReadHeader(bottom, data, size, fast, 1) && ReadRows(bottom, bits, stride, cut, height, nullptr, &stop);
     });
     // Whatever way this frame is left (the progress handler may throw to
     // cancel), the second thread is stopped and waited for first.
     struct Join {
-        std::thread& thread;
+        SpareThread& thread;
         std::atomic<bool>& stop;
         ~Join() {
             if (thread.joinable()) {

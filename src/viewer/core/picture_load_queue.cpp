@@ -259,7 +259,7 @@ void PictureLoadQueue::start(const Request& request) {
         m_abandonedPrefetches.emplace(m_prefetch->token, std::move(m_prefetch->thread));
         m_prefetch.reset();
     }
-    m_worker = std::make_unique<std::thread>(
+    m_worker = std::make_unique<formats::SpareThread>(
         [shared = m_shared, number = request.number, path = request.path, identity] {
             const Progress report = [&shared, number](int stage, int percent, const QString& text) {
                 shared->post([number, stage, percent, text](PictureLoadQueue& queue) {
@@ -281,8 +281,8 @@ void PictureLoadQueue::startPreview(const Request& request) {
     if (!request.previewer || !m_previews.empty())
         return;
     m_previews.emplace(
-        request.number, std::thread([shared = m_shared, number = request.number, path = request.path,
-                                     previewer = request.previewer] {
+        request.number, formats::SpareThread([shared = m_shared, number = request.number, path = request.path,
+                                              previewer = request.previewer] {
             std::shared_ptr<ReducedLevels> levels;
             try {
                 levels = previewer(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/common/spare_threads.h"
 #include "viewer/core/picture_cache.h"
 
 #include <QDateTime>
@@ -139,8 +140,8 @@ private:
     void stopUnwantedPrefetch();
 
     std::shared_ptr<Shared> m_shared; // shared with the load threads
-    std::unique_ptr<std::thread> m_worker;
-    std::map<quint64, std::thread> m_abandoned; // by request number, until they end
+    std::unique_ptr<formats::SpareThread> m_worker;
+    std::map<quint64, formats::SpareThread> m_abandoned; // by request number, until they end
     quint64 m_running = 0;                      // number of the running request, 0 when none
     quint64 m_newest = 0;                       // the only request whose outcome is reported
     quint64 m_next = 1;
@@ -151,7 +152,7 @@ private:
     QString m_soon;              // decodeSoon's file, decoded at normal priority
     std::unique_ptr<Prefetch> m_prefetch;
     std::map<quint64, std::thread> m_abandonedPrefetches; // by token, until they end
-    std::map<quint64, std::thread> m_previews;            // by request number, until they end
+    std::map<quint64, formats::SpareThread> m_previews;   // by request number, until they end
     quint64 m_nextToken = 1;
 };
 

@@ -76,7 +76,7 @@ ReducedLevels::~ReducedLevels() {
 }
 
 void ReducedLevels::stopBackgroundBuild() {
-    std::thread worker;
+    formats::SpareThread worker;
     {
         std::lock_guard build(buildMutex_);
         if (!worker_.joinable())
@@ -203,7 +203,7 @@ void ReducedLevels::buildInBackground(std::function<void()> onDone) {
     std::lock_guard build(buildMutex_);
     if (worker_.joinable() || levels_.empty() || !readyLevel(levelCount() - 1).isNull())
         return;
-    worker_ = std::thread([this, done = std::move(onDone)] {
+    worker_ = formats::SpareThread([this, done = std::move(onDone)] {
         if (make(levelCount() - 1) && done)
             done();
     });

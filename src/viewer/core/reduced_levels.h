@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/common/spare_threads.h"
 #include "viewer/core/bitmap32.h"
 
 #include <QImage>
@@ -7,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vistrel {
@@ -95,7 +95,7 @@ private:
     bool opaque_ = false;
     bool opacityKnown_ = false; // made level 0, or taken from a preview
 
-    std::thread worker_;
+    formats::SpareThread worker_;
     std::atomic<bool> stop_{false};
 };
 

@@ -2,6 +2,8 @@
 
 #include "viewer/core/resample_kernels.h"
 
+#include "formats/common/spare_threads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -215,11 +217,12 @@ RenderOutcome RenderView(ReducedLevels& levels, const ViewMapping& mapping, QIma
     // Bands of rows on threads of their own: the work is mostly waiting on
     // memory, and each core brings its own share of memory bandwidth.
     const int bands = BandCount(threads, qint64(cols.size()) * rows.size());
-    std::vector<std::thread> helpers;
+    // Parked threads: a new one could wait for this core to finish first.
+    std::vector<formats::SpareThread> helpers;
     for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(render, BandOf(rows, band, bands));
+        helpers.emplace_back([&render, rows = BandOf(rows, band, bands)] { render(rows); });
     render(BandOf(rows, 0, bands));
-    for (std::thread& helper : helpers)
+    for (formats::SpareThread& helper : helpers)
         helper.join();
     return outcome;
 }
