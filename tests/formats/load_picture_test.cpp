@@ -63,6 +63,26 @@ TEST_F(LoadPictureTest, ABitmapIsReadByExtension) {
     EXPECT_EQ(LoadPicture(Path("picture.bmp")), source);
 }
 
+// Whether every pixel is known opaque without looking: JPEG has no
+// transparency; the others may have it (a bitmap's fourth byte, a PNG's
+// alpha), whether or not this file uses it.
+TEST_F(LoadPictureTest, TellsWhenEveryPixelIsOpaqueWithoutLooking) {
+    ASSERT_TRUE(WriteAll(Path("photo.jpg"), EncodeJpeg(TestPattern(30, 20), 90, false)));
+    ASSERT_TRUE(TestPattern(12, 7).convertToFormat(QImage::Format_RGB888).save(Path("picture.bmp"), "BMP"));
+    ASSERT_TRUE(TestPattern(23, 9, true).save(Path("alpha.png"), "PNG"));
+    ASSERT_TRUE(WriteAll(Path("alpha.tga"), ReadAll(Path("alpha.png")))); // by content, through a decoder
+    const struct {
+        const char* name;
+        bool opaque;
+    } cases[] = {{"photo.jpg", true}, {"picture.bmp", false}, {"alpha.png", false}, {"alpha.tga", false}};
+    for (const auto& c : cases) {
+        bool opaque = !c.opaque;
+        const QImage image = LoadPicture(Path(c.name), {}, nullptr, &opaque);
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32) << c.name;
+        EXPECT_EQ(opaque, c.opaque) << c.name;
+    }
+}
+
 TEST_F(LoadPictureTest, AJpegNamedPngGoesToThePngReaderAndFails) {
     ASSERT_TRUE(WriteAll(Path("photo.png"), EncodeJpeg(TestPattern(8, 8), 90, false)));
     try {

@@ -146,6 +146,25 @@ TEST(PictureCache, KeepsReducedLevelsWithTheirPictureWithinTheCap) {
     EXPECT_EQ(levels.use_count(), 1);
 }
 
+// A picture the user waited for comes in with levels the view makes later:
+// they count from the next time the cache looks at its size.
+TEST(PictureCache, LevelsMadeAfterThePictureCameInCountTowardsTheCap) {
+    QImage picture(64, 1, QImage::Format_ARGB32);
+    picture.fill(Qt::gray);
+    auto levels = std::make_shared<ReducedLevels>(Bitmap32(picture));
+    const qint64 levelBytes = (32 + 16 + 8 + 4 + 2 + 1) * 4;
+
+    PictureCache cache(2 * 256 + levelBytes - 1);
+    cache.setWanted({B, A});
+    EXPECT_TRUE(cache.insert(A, Unchanged, picture, levels));
+    EXPECT_EQ(cache.bytes(), 256);
+    levels->level(levels->levelCount() - 1);
+    // With the levels A and B no longer fit; A is the less wanted.
+    EXPECT_TRUE(cache.insert(B, Unchanged, PictureOf(256)));
+    EXPECT_FALSE(cache.contains(A));
+    EXPECT_EQ(cache.bytes(), 256);
+}
+
 TEST(FileIdentity, FollowsTheFileOnDisk) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.jpg"));

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -124,6 +125,35 @@ TEST_F(PictureLoadQueueTest, ReportsProgressAndThePictureOnTheCallingThread) {
     ASSERT_EQ(progress.size(), 3);
     EXPECT_EQ(progress[0][3].toString(), QStringLiteral("Loading data..."));
     EXPECT_EQ(progress[1][2].toInt(), 50);
+}
+
+// A loader says every pixel is opaque by giving Format_RGB32. The picture
+// comes as ARGB32 (the same bytes) with levels that know it, kept until the
+// next request even when the cache keeps nothing. The bytes here say
+// otherwise (alpha 0), so a scan would show.
+TEST_F(PictureLoadQueueTest, APictureItsLoaderKnowsOpaqueComesWithLevelsThatScanNothing) {
+    PictureLoadQueue opacityQueue([](const QString& path, const PictureLoadQueue::Progress&) {
+        QImage picture(8, 4, path.endsWith(QLatin1String(".jpg")) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        std::memset(picture.bits(), 0, std::size_t(picture.sizeInBytes()));
+        return picture;
+    });
+    opacityQueue.setMemoryCap(0);
+    QSignalSpy finished(&opacityQueue, &PictureLoadQueue::finished);
+    opacityQueue.request(QStringLiteral("/opaque.jpg"));
+    ASSERT_TRUE(finished.wait(5000));
+    const QImage opaque = finished[0][2].value<QImage>();
+    EXPECT_EQ(opaque.format(), QImage::Format_ARGB32);
+    const std::shared_ptr<ReducedLevels> levels = opacityQueue.levelsFor(opaque);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->sourceKey(), opaque.cacheKey());
+    EXPECT_TRUE(levels->isOpaque());
+
+    opacityQueue.request(QStringLiteral("/unknown.png"));
+    EXPECT_EQ(opacityQueue.levelsFor(opaque), nullptr) << "the last picture's memory is held past the next request";
+    ASSERT_TRUE(finished.wait(5000));
+    const QImage unknown = finished[1][2].value<QImage>();
+    EXPECT_EQ(opacityQueue.levelsFor(unknown), nullptr);
+    opacityQueue.waitUntilIdle();
 }
 
 TEST_F(PictureLoadQueueTest, MovingOnDuringALoadShowsOnlyTheNewestAndSkipsTheOnesBetween) {

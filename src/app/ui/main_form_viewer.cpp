@@ -35,11 +35,19 @@ namespace vistrel {
 
 namespace {
 
+// A picture known to be opaque goes to the queue as Format_RGB32 (the same
+// bytes): the view then never scans it for transparency.
 QImage LoadWithProgress(const QString& path, const PictureLoadQueue::Progress& progress) {
-    return formats::LoadPicture(path,
-                                [&progress](formats::ProgressStage stage, int percent, const QString& text) {
-                                    progress(int(stage), percent, text);
-                                });
+    bool opaque = false;
+    QImage picture = formats::LoadPicture(
+        path,
+        [&progress](formats::ProgressStage stage, int percent, const QString& text) {
+            progress(int(stage), percent, text);
+        },
+        nullptr, &opaque);
+    if (opaque)
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    return picture;
 }
 
 QString LoadErrorText(const std::exception& error) {

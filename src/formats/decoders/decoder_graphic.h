@@ -31,6 +31,10 @@ public:
     // The format's name in messages ("PNG", "TIFF", ...).
     virtual QString formatName() const = 0;
 
+    // Whether every picture this decoder makes is opaque by construction (a
+    // format without transparency): a viewer need not look at its pixels.
+    virtual bool makesOpaquePictures() const { return false; }
+
     // A lower pixel limit than the program's, for fuzzing and tests; never higher.
     void setPixelLimit(qint64 pixels) { m_pixelLimit = pixels; }
     qint64 pixelLimit() const { return qMin(m_pixelLimit, MaxPicturePixels); }

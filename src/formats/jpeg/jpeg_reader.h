@@ -76,6 +76,7 @@ class JpegReader final : public TDecoderGraphic {
 public:
     QImage decode(const uchar* data, qint64 size) override;
     QString formatName() const override { return QStringLiteral("JPEG"); }
+    bool makesOpaquePictures() const override { return true; }
 };
 
 } // namespace vistrel::formats

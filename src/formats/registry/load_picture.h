@@ -16,7 +16,10 @@ namespace vistrel::formats {
 // receives that orientation; TopLeft for the other formats). Throws
 // DecodeError: Io when the file cannot be opened (a missing file included:
 // callers that ignore missing files check first) or is not a regular file,
-// the reader's error otherwise.
-QImage LoadPicture(const QString& path, const ProgressHandler& progress = {}, Orientation* applied = nullptr);
+// the reader's error otherwise. `opaque` receives whether every pixel is
+// known to be opaque without looking (the reader's format has no
+// transparency, as JPEG); false says nothing.
+QImage LoadPicture(const QString& path, const ProgressHandler& progress = {}, Orientation* applied = nullptr,
+                   bool* opaque = nullptr);
 
 } // namespace vistrel::formats

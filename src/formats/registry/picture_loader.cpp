@@ -37,11 +37,13 @@ const PictureLoader::Entry* PictureLoader::find(const QString& extension) const 
     return it == m_entries.end() ? nullptr : &*it;
 }
 
-QImage PictureLoader::loadByExtension(const QString& path, Orientation* applied) const {
+QImage PictureLoader::loadByExtension(const QString& path, Orientation* applied, bool* opaque) const {
     const QString extension = QFileInfo(path).suffix();
     const Entry* entry = find(extension);
     if (!entry)
         throw DecodeError(DecodeCause::Unsupported, UnknownExtensionMessage(extension));
+    if (opaque)
+        *opaque = entry->pictureClass == &TJPEGImageClass;
     return ReadWithClass(*entry->pictureClass, path, applied);
 }
 

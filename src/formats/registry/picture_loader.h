@@ -34,8 +34,10 @@ public:
     // it as Format_ARGB32, upright (`applied` receives the file's own
     // orientation that was applied). Throws DecodeError: Io when the file
     // cannot be opened, Unsupported for an unknown extension, the reader's
-    // error (invalid-format message and the like) otherwise.
-    QImage loadByExtension(const QString& path, Orientation* applied = nullptr) const;
+    // error (invalid-format message and the like) otherwise. `opaque`
+    // receives whether the reader's pictures are opaque by construction
+    // (JPEG has no transparency).
+    QImage loadByExtension(const QString& path, Orientation* applied = nullptr, bool* opaque = nullptr) const;
 
 private:
     std::vector<Entry> m_entries;

@@ -87,6 +87,12 @@ bool PictureCache::dropsBefore(const Entry& a, const Entry& b) const {
 }
 
 void PictureCache::trim() {
+    // Levels made since a picture came in count from now on.
+    m_bytes = 0;
+    for (Entry& entry : m_entries) {
+        entry.bytes = entry.picture.sizeInBytes() + (entry.levels ? entry.levels->madeBytes() : 0);
+        m_bytes += entry.bytes;
+    }
     while (m_bytes > m_cap && m_entries.size() > 1) {
         const auto victim =
             std::min_element(m_entries.begin(), m_entries.end(),

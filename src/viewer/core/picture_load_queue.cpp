@@ -49,13 +49,24 @@ struct PrefetchCancelled : std::exception {
 // The picture in the view's own form and every reduced level of it, so that
 // showing a picture decoded ahead converts and halves nothing on the
 // user-interface thread. Null levels when memory ran short.
-std::shared_ptr<ReducedLevels> MakeLevelsAhead(QImage& picture) {
+std::shared_ptr<ReducedLevels> MakeLevelsAhead(QImage& picture, bool opaque) {
     try {
         const Bitmap32 bitmap(picture);
         picture = bitmap.image();
-        auto levels = std::make_shared<ReducedLevels>(bitmap);
+        auto levels = std::make_shared<ReducedLevels>(
+            bitmap, opaque ? ReducedLevels::Opacity::KnownOpaque : ReducedLevels::Opacity::Unknown);
         levels->level(levels->levelCount() - 1);
         return levels->isComplete() ? levels : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The levels of a picture the user waits for, when its loader knew it to be
+// opaque: the first paint then scans nothing. Nothing is made yet.
+std::shared_ptr<ReducedLevels> LevelsOfOpaque(const QImage& picture) {
+    try {
+        return std::make_shared<ReducedLevels>(Bitmap32(picture), ReducedLevels::Opacity::KnownOpaque);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -80,10 +91,17 @@ struct PictureLoadQueue::Shared {
                 queue, [target = queue, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
     }
 
-    // The picture or the error message.
-    void decode(const QString& path, const Progress& progress, QImage& picture, QString& error) {
+    // The picture or the error message; `opaque` when the loader knew every
+    // pixel to be opaque (it gave Format_RGB32: the same bytes as ARGB32,
+    // whose form the picture takes here without a copy).
+    void decode(const QString& path, const Progress& progress, QImage& picture, QString& error, bool& opaque) {
+        opaque = false;
         try {
             picture = loader(path, progress);
+            if (picture.format() == QImage::Format_RGB32) {
+                opaque = true;
+                picture.reinterpretAsFormat(QImage::Format_ARGB32);
+            }
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Out of memory.");
         } catch (const PrefetchCancelled&) {
@@ -135,7 +153,14 @@ void PictureLoadQueue::joinWorker() {
     m_worker.reset();
 }
 
+std::shared_ptr<ReducedLevels> PictureLoadQueue::levelsFor(const QImage& picture) const {
+    if (m_deliveredLevels && m_deliveredLevels->sourceKey() == picture.cacheKey())
+        return m_deliveredLevels;
+    return m_cache.levelsOf(picture.cacheKey());
+}
+
 quint64 PictureLoadQueue::request(const QString& path, Previewer previewer) {
+    m_deliveredLevels.reset(); // its picture's memory may serve the next one
     Request next{m_next++, path, std::move(previewer)};
     m_newest = next.number;
     m_onShow = path;
@@ -154,6 +179,7 @@ quint64 PictureLoadQueue::request(const QString& path, Previewer previewer) {
 void PictureLoadQueue::cancel() {
     m_waiting.reset();
     m_newest = 0;
+    m_deliveredLevels.reset();
     if (m_worker) {
         m_abandoned.emplace(m_running, std::move(*m_worker));
         m_worker.reset();
@@ -269,9 +295,11 @@ void PictureLoadQueue::start(const Request& request) {
             };
             QImage picture;
             QString error;
-            shared->decode(path, report, picture, error);
-            shared->post([number, path, identity, picture, error](PictureLoadQueue& queue) {
-                queue.loadEnded(number, path, identity, picture, error);
+            bool opaque = false;
+            shared->decode(path, report, picture, error, opaque);
+            std::shared_ptr<ReducedLevels> levels = opaque ? LevelsOfOpaque(picture) : nullptr;
+            shared->post([number, path, identity, picture, error, levels](PictureLoadQueue& queue) {
+                queue.loadEnded(number, path, identity, picture, error, levels);
             });
         });
     startPreview(request);
@@ -305,7 +333,8 @@ void PictureLoadQueue::previewEnded(quint64 number, const QString& path, std::sh
 }
 
 void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const FileIdentity& identity,
-                                 const QImage& picture, const QString& error) {
+                                 const QImage& picture, const QString& error,
+                                 std::shared_ptr<ReducedLevels> levels) {
     if (const auto abandoned = m_abandoned.find(number); abandoned != m_abandoned.end()) {
         if (abandoned->second.joinable())
             abandoned->second.join(); // it has reported; only its end is left
@@ -316,22 +345,26 @@ void PictureLoadQueue::loadEnded(quint64 number, const QString& path, const File
     } else {
         return;
     }
-    requestEnded(number, path, identity, picture, error);
+    requestEnded(number, path, identity, picture, error, std::move(levels));
 }
 
 void PictureLoadQueue::requestEnded(quint64 number, const QString& path, const FileIdentity& identity,
                                     const QImage& picture, const QString& error,
                                     std::shared_ptr<ReducedLevels> levels) {
+    // Levels the view has yet to make stay with the picture it keeps, so
+    // going back to it makes and scans nothing again.
     if (error.isEmpty())
-        m_cache.insert(path, identity, picture, std::move(levels));
+        m_cache.insert(path, identity, picture, levels);
     if (m_waiting && mayStart()) {
         const Request next = *m_waiting;
         m_waiting.reset();
         start(next);
         return;
     }
-    if (number == m_newest)
+    if (number == m_newest) {
+        m_deliveredLevels = error.isEmpty() ? std::move(levels) : nullptr;
         emit finished(number, path, picture, error);
+    }
 }
 
 void PictureLoadQueue::startNextPrefetch() {
@@ -361,10 +394,13 @@ void PictureLoadQueue::startNextPrefetch() {
             const FileIdentity identity = FileIdentity::Of(path);
             QImage picture;
             QString error;
-            shared->decode(path, stopWhenCancelled, picture, error);
+            bool opaque = false;
+            shared->decode(path, stopWhenCancelled, picture, error, opaque);
             std::shared_ptr<ReducedLevels> levels;
             if (error.isEmpty() && !picture.isNull() && !*cancelled && !*takenOver)
-                levels = MakeLevelsAhead(picture);
+                levels = MakeLevelsAhead(picture, opaque);
+            else if (error.isEmpty() && opaque && !*cancelled)
+                levels = LevelsOfOpaque(picture);
             if (*cancelled) {
                 picture = QImage();
                 levels.reset();

@@ -40,7 +40,8 @@ public:
     // Stage 0 starting (with the stage text), 1 running (percent), 2 ending.
     using Progress = std::function<void(int stage, int percent, const QString& text)>;
     // Decodes a file; throws std::exception whose what() is the user's message
-    // (the error text from the program's decoders and readers).
+    // (the error text from the program's decoders and readers). A picture in
+    // Format_RGB32 says every pixel is opaque; it is reported as ARGB32.
     using Loader = std::function<QImage(const QString& path, const Progress& progress)>;
     // The message of a caught exception (decoders carry their own texts).
     using ErrorText = std::function<QString(const std::exception& error)>;
@@ -74,11 +75,10 @@ public:
     // The file being decoded ahead, empty when none.
     QString prefetching() const;
     bool holds(const QString& path) const { return m_cache.contains(path); }
-    // The reduced levels made with a picture decoded ahead (matched by its
-    // cacheKey), null when none: showing it then halves nothing.
-    std::shared_ptr<ReducedLevels> levelsFor(const QImage& picture) const {
-        return m_cache.levelsOf(picture.cacheKey());
-    }
+    // The reduced levels made with a picture decoded ahead or delivered last
+    // (matched by its cacheKey), null when none: showing it then halves or
+    // scans nothing that was done already.
+    std::shared_ptr<ReducedLevels> levelsFor(const QImage& picture) const;
     const PictureCache& cache() const { return m_cache; }
 
     bool isBusy() const { return m_running != 0; }
@@ -126,7 +126,7 @@ private:
     bool mayStart() const { return !m_running && m_abandoned.size() <= MaxAbandonedLoads; }
     void start(const Request& request);
     void loadEnded(quint64 number, const QString& path, const FileIdentity& identity, const QImage& picture,
-                   const QString& error);
+                   const QString& error, std::shared_ptr<ReducedLevels> levels = {});
     void requestEnded(quint64 number, const QString& path, const FileIdentity& identity,
                       const QImage& picture, const QString& error,
                       std::shared_ptr<ReducedLevels> levels = {});
@@ -141,6 +141,9 @@ private:
 
     std::shared_ptr<Shared> m_shared; // shared with the load threads
     std::unique_ptr<formats::SpareThread> m_worker;
+    // The levels that came with the last outcome, until the next request:
+    // kept when the cache keeps nothing.
+    std::shared_ptr<ReducedLevels> m_deliveredLevels;
     std::map<quint64, formats::SpareThread> m_abandoned; // by request number, until they end
     quint64 m_running = 0;                      // number of the running request, 0 when none
     quint64 m_newest = 0;                       // the only request whose outcome is reported

@@ -34,9 +34,13 @@ QImage HalveImage(const QImage& premultiplied) {
     return Halve(premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied), nullptr);
 }
 
-ReducedLevels::ReducedLevels(const Bitmap32& source)
+ReducedLevels::ReducedLevels(const Bitmap32& source, Opacity opacity)
     : source_(source), width_(source.Width()), height_(source.Height()), sourceKey_(source.cacheKey()) {
     levels_.resize(std::size_t(LevelCountFor(width_, height_)));
+    if (opacity == Opacity::KnownOpaque) {
+        opaque_ = true;
+        opacityKnown_ = true;
+    }
 }
 
 ReducedLevels::ReducedLevels(int width, int height, int firstLevel, QImage reduced)
@@ -185,7 +189,13 @@ bool ReducedLevels::make(int n) {
 QImage ReducedLevels::makeLevelZero() {
     const QImage& image = source_.image();
     bool opaque = true;
-    for (int y = 0; y < height_ && opaque; ++y)
+    bool known = false;
+    {
+        std::lock_guard lock(dataMutex_);
+        known = opacityKnown_ && opaque_;
+    }
+    // A big photo's scan alone takes milliseconds on the first paint.
+    for (int y = 0; y < height_ && opaque && !known; ++y)
         opaque = kernels::RowIsOpaque(source_.constScanLine(y), width_);
     {
         std::lock_guard lock(dataMutex_);

@@ -27,7 +27,9 @@ QImage HalveImage(const QImage& premultiplied);
 // Thread safety: every member may be called from any thread.
 class ReducedLevels {
 public:
-    explicit ReducedLevels(const Bitmap32& source);
+    // Known: the decoder said every pixel is opaque, so nothing is scanned.
+    enum class Opacity { Unknown, KnownOpaque };
+    explicit ReducedLevels(const Bitmap32& source, Opacity opacity = Opacity::Unknown);
     // Levels of a width x height picture known so far only from a reduced
     // copy (a decoder's preview): the copy is the level whose size it has,
     // the coarser ones are made from it, the finer ones never exist. Null
