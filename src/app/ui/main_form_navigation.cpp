@@ -41,13 +41,14 @@ bool TMainForm::memoTakesPageKeys(QObject* watched, QEvent* event) const {
 void TMainForm::moveToFileRow(const QModelIndex& row) {
     FileListView* list = m_ui.side.fvet;
     m_lastFilePendingFolder.clear();
-    list->setUpdatesEnabled(false);
+    // No repaint comes between these steps (widgets paint from the event
+    // loop), so the list is not frozen around them: turning its updates back
+    // on would repaint all of it on every Page Down, beside the decode.
     // Focusing the row shows its file.
     list->selectOnly(row);
     const QModelIndex focused = list->currentIndex();
     if (focused.isValid())
         list->scrollTo(focused, QAbstractItemView::EnsureVisible);
-    list->setUpdatesEnabled(true);
     fvetChange(focused);
 }
 

@@ -264,7 +264,7 @@ void TMainForm::ShowMediaFile(const QString& path) {
         m_rememberedViewFile.clear();
         showMovie(path);
     }
-    m_ui.side.fvet->viewport()->update();
+    m_ui.side.fvet->fileOnShowChanged();
 }
 
 // Starts the decode; PictureFileLoaded shows the outcome. The hourglass stays
@@ -316,7 +316,7 @@ void TMainForm::PictureFileLoaded(quint64 request, const QString& path, const QI
     m_ui.picture.ivlarge->setScale(m_state.AlwaysFitToWindow ? fittedScale() : 1.0f);
     m_ui.picture.ivlarge->endUpdate();
     UpdateZoomCaption();
-    m_ui.side.fvet->viewport()->update();
+    m_ui.side.fvet->fileOnShowChanged();
     prefetchNeighbours();
     if (zoom)
         zoom();

@@ -45,6 +45,12 @@ public:
     // Which file is on show; its name is drawn green when nothing is selected.
     void setFileOnShow(std::function<QString()> currentFile) { m_currentFile = std::move(currentFile); }
     QString fileOnShow() const { return m_currentFile ? m_currentFile() : QString(); }
+    // Another file is on show: repaints its mark, which only shows while
+    // nothing is selected (a selection repaints its own rows).
+    void fileOnShowChanged() {
+        if (!selectionModel()->hasSelection())
+            viewport()->update();
+    }
 
     // A file name is being edited in place.
     bool isEditingName() const { return state() == EditingState; }
