@@ -80,15 +80,17 @@ ReducedLevels::~ReducedLevels() {
 }
 
 void ReducedLevels::stopBackgroundBuild() {
+    // Told before the build lock is taken: the builder holds it for a whole
+    // level (a 24 MP picture's first halving takes about 12 ms) and looks at
+    // the flag between rows.
+    stop_ = true;
     formats::SpareThread worker;
     {
         std::lock_guard build(buildMutex_);
-        if (!worker_.joinable())
-            return;
-        stop_ = true;
         worker = std::move(worker_);
     }
-    worker.join();
+    if (worker.joinable())
+        worker.join();
     stop_ = false;
 }
 
