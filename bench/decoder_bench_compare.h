@@ -36,7 +36,7 @@ inline std::map<std::string, RatioRecord>& Ratios() {
 }
 
 inline void PrintRatioSummary() {
-    std::printf("\nRatios, ours / reference (median over repetitions; processor time):\n");
+    std::printf("\nRatios, ours / reference (median over repetitions; processor time unless marked):\n");
     std::printf("%-44s %10s %10s %8s %7s  %s\n", "case", "ours ms", "ref ms", "ratio", "limit", "");
     for (const auto& [name, r] : Ratios()) {
         const double ratio = Median(r.ratios);
@@ -73,6 +73,11 @@ inline Timed TimeCall(const std::function<bool()>& call, bool& ok) {
     return {ThreadCpuMs() - c0, MonotonicMs() - w0};
 }
 
+// What a comparison times. A decoder that works on several threads is
+// compared by wall-clock time: the calling thread's processor time would
+// count only its own share.
+enum class Clock { Processor, Wall };
+
 // Per-unit scaling: ratio of (ours / oursUnits) to (ref / refUnits); units
 // are input bytes for the per-byte comparisons, 1 otherwise.
 struct Units {
@@ -82,8 +87,10 @@ struct Units {
 
 inline void Report(benchmark::State& state, const std::string& name, double limit, const std::string& what,
                    const std::vector<double>& ours, const std::vector<double>& ref,
-                   const std::vector<double>& oursWall, const std::vector<double>& refWall, Units units) {
-    const double o = Median(ours), r = Median(ref);
+                   const std::vector<double>& oursWall, const std::vector<double>& refWall, Units units,
+                   Clock clock = Clock::Processor) {
+    const bool wall = clock == Clock::Wall;
+    const double o = Median(wall ? oursWall : ours), r = Median(wall ? refWall : ref);
     const double ratio = (o / units.ours) / (r / units.ref);
     state.counters["ours_ms"] = o;
     state.counters["ref_ms"] = r;
@@ -96,7 +103,7 @@ inline void Report(benchmark::State& state, const std::string& name, double limi
     }
     RatioRecord& record = Ratios()[name];
     record.limit = limit;
-    record.what = what;
+    record.what = wall ? what + " (wall-clock)" : what;
     record.ratios.push_back(ratio);
     record.oursMs.push_back(o);
     record.refMs.push_back(r);
@@ -105,7 +112,8 @@ inline void Report(benchmark::State& state, const std::string& name, double limi
 // Both in this process.
 inline void CompareInProcess(benchmark::State& state, const std::string& name, double limit,
                              const std::string& what, const std::function<bool()>& ours,
-                             const std::function<bool()>& ref, Units units = {}) {
+                             const std::function<bool()>& ref, Units units = {},
+                             Clock clock = Clock::Processor) {
     std::vector<double> o, r, ow, rw;
     bool ok = true;
     for (auto _ : state) {
@@ -117,7 +125,7 @@ inline void CompareInProcess(benchmark::State& state, const std::string& name, d
         state.SkipWithError("a decoder failed");
         return;
     }
-    Report(state, name, limit, what, o, r, ow, rw, units);
+    Report(state, name, limit, what, o, r, ow, rw, units, clock);
 }
 
 // The reference a separate program, its start-up taken off.

@@ -98,7 +98,8 @@ void BM_JpegDecode(benchmark::State& state) {
                                              height, TJPF_BGRA, flags);
             benchmark::DoNotOptimize(target.data());
             return result == 0;
-        });
+        },
+        {}, vistrel::bench::Clock::Wall);
     tjDestroy(handle);
     JpegFastSettings::setEnabled(false);
     state.counters["Mpx/s"] =
@@ -122,9 +123,10 @@ BENCHMARK(BM_JpegDecode)
 // (DCT scaling) against one full decode by tjDecompress2 into huge pages.
 // For information: the budget (first fitted paint at most 0.75 times a full
 // decode) also counts the paint.
+// Arguments: width, height, reduction.
 void BM_JpegReducedDecode(benchmark::State& state) {
-    const int width = 6000, height = 4000;
-    const int reduction = int(state.range(0));
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const int reduction = int(state.range(2));
     const QByteArray& jpeg = CameraLikeJpeg(width, height);
     const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
     if (jpeg.isEmpty()) {
@@ -136,7 +138,10 @@ void BM_JpegReducedDecode(benchmark::State& state) {
     std::memset(target.data(), 0, target.size());
     tjhandle handle = tjInitDecompress();
     vistrel::bench::CompareInProcess(
-        state, "jpeg fast 6000x4000 at 1/" + std::to_string(reduction), 0,
+        state,
+        "jpeg fast " + std::to_string(width) + "x" + std::to_string(height) + " at 1/" +
+            std::to_string(reduction),
+        0,
         "reduced decode / full tjDecompress2 into huge pages",
         [&] {
             const QImage image = DecodeJpegReduced(data, jpeg.size(), reduction, JpegSpeed::Fast);
@@ -152,10 +157,16 @@ void BM_JpegReducedDecode(benchmark::State& state) {
     tjDestroy(handle);
 }
 BENCHMARK(BM_JpegReducedDecode)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->Args({6000, 4000, 2})
+    ->Args({6000, 4000, 4})
+    ->Args({6000, 4000, 8})
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JpegReducedDecode)
+    ->Args({1920, 1080, 2})
+    ->Args({1920, 1080, 4})
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

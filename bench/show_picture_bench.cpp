@@ -110,15 +110,46 @@ void DeliverEventsUntil(TMainForm& form, const std::function<bool()>& done) {
     loop.exec();
 }
 
-// Delivers events until the picture is on show (a decode ahead may go on),
-// then paints it. A width of 0 takes any.
+// Whether the view painted while `onShow` held. The window paints a picture
+// in the same pass of the event loop that delivers it: that paint is the
+// one to count, and a second one would count the paint twice.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* viewport, std::function<bool()> onShow)
+        : m_viewport(viewport), m_onShow(std::move(onShow)) {
+        m_viewport->installEventFilter(this);
+    }
+    ~PaintWatch() override { m_viewport->removeEventFilter(this); }
+    // Paints now unless the view has painted it already.
+    void paintIfNotPainted() {
+        if (!m_painted)
+            m_viewport->repaint();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_viewport && event->type() == QEvent::Paint && m_onShow())
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_viewport;
+    std::function<bool()> m_onShow;
+    bool m_painted = false;
+};
+
+// Delivers events until the picture is on show (a decode ahead may go on)
+// and painted. A width of 0 takes any.
 void PaintWhenShown(TMainForm& form, const QString& path, int width = 0) {
-    auto shown = [&] {
+    auto onShow = [&] {
         return form.state().CurrentViewFileName == path && !form.sourceBitmap().isEmpty() &&
-               (width == 0 || form.sourceBitmap().Width() == width) && !form.pictureLoads()->isBusy();
+               (width == 0 || form.sourceBitmap().Width() == width);
     };
+    auto shown = [&] { return onShow() && !form.pictureLoads()->isBusy(); };
+    PaintWatch paint(form.pictureView()->viewport(), onShow);
     DeliverEventsUntil(form, shown);
-    form.pictureView()->viewport()->repaint();
+    paint.paintIfNotPainted();
     if (!shown())
         qFatal("%s was not shown", qPrintable(path));
 }
@@ -183,8 +214,9 @@ void BM_FirstFittedPaint(benchmark::State& state, const char* name) {
         auto painted = [&] {
             return form.state().CurrentViewFileName == path && (view->showsPreview() || !form.sourceBitmap().isEmpty());
         };
+        PaintWatch paint(view->viewport(), painted);
         DeliverEventsUntil(form, painted);
-        view->viewport()->repaint();
+        paint.paintIfNotPainted();
         state.PauseTiming();
         if (!painted())
             qFatal("big.jpg was not shown");
