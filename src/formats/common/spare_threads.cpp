@@ -1,5 +1,6 @@
 #include "formats/common/spare_threads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -51,6 +52,7 @@ public:
     }
 
     void start(std::shared_ptr<SpareThread::State> state) {
+        const SpareThread::State* task = state.get();
         std::unique_lock lock(mutex_);
         tasks_.push_back(std::move(state));
         // Each parked thread takes one waiting task.
@@ -64,8 +66,15 @@ public:
         try {
             std::thread([this] { serve(); }).detach();
         } catch (...) {
+            // No thread for it: a task left queued would never run and its
+            // join never return. One that a finishing thread took runs.
             lock.lock();
             --threads_;
+            const auto queued = std::find_if(tasks_.begin(), tasks_.end(),
+                                             [task](const auto& waiting) { return waiting.get() == task; });
+            if (queued == tasks_.end())
+                return;
+            tasks_.erase(queued);
             throw;
         }
     }
