@@ -29,6 +29,8 @@ QCollator NameCollator() {
 
 FolderNameOrder::FolderNameOrder() : collator_(NameCollator()) {}
 
+FolderNameOrder::FolderNameOrder(QCollator collator) : collator_(std::move(collator)) {}
+
 bool FolderNameOrder::less(const QString& a, const QString& b) const {
     const int c = collator_.compare(a, b);
     if (c != 0)

@@ -18,6 +18,9 @@ QCollator NameCollator();
 class FolderNameOrder {
 public:
     FolderNameOrder();
+    // With a collator from NameCollator() made elsewhere: a thread that may
+    // still run at exit must not read the locale itself.
+    explicit FolderNameOrder(QCollator collator);
 
     bool less(const QString& a, const QString& b) const;
     bool operator()(const QString& a, const QString& b) const { return less(a, b); }

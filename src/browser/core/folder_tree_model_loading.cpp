@@ -4,6 +4,7 @@
 
 #include "browser/core/folder_tree_model_p.h"
 #include "browser/core/folder_watcher.h"
+#include "browser/core/running_listings.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,20 +44,24 @@ void FolderTreeModel::requestListing(Node* node) {
     }
     node->listing = true;
     node->relistPending = false;
-    pool_->start([channel = channel_, lister = lister_, watches = watches_, path = node->path,
-                  id = node->id] {
+    listingStarted();
+    pool_->start([channel = channel_, lister = lister_, watches = watches_, path = node->path, id = node->id,
+                  names = NameCollator()]() mutable {
+        // Counted out last, once the collator below is gone too.
+        const ListingEndsHere ended;
+        const FolderNameOrder order(std::move(names));
         // Watch first: a change after this point is reported even if the
         // listing below already missed it.
         watches->install(path);
-        std::optional<QStringList> names = lister->listSubfolders(path);
-        if (names)
-            FolderNameOrder().sort(*names);
+        std::optional<QStringList> listed = lister->listSubfolders(path);
+        if (listed)
+            order.sort(*listed);
         QMutexLocker lock(&channel->mutex);
         if (FolderTreeModel* model = channel->model)
             QMetaObject::invokeMethod(
                 model,
-                [model, id, path, names = std::move(names)]() mutable {
-                    model->applyListing(id, path, std::move(names));
+                [model, id, path, listed = std::move(listed)]() mutable {
+                    model->applyListing(id, path, std::move(listed));
                 },
                 Qt::QueuedConnection);
     });

@@ -1,6 +1,7 @@
 #include "browser/ui/folder_files_model.h"
 
 #include "browser/core/folder_name_order.h"
+#include "browser/core/running_listings.h"
 
 #include <QAbstractFileIconProvider>
 #include <QCollator>
@@ -12,8 +13,6 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,41 +20,6 @@
 #include <sys/stat.h>
 
 namespace vistrel {
-
-namespace {
-
-// Listing threads are detached, yet the process must not end under one that
-// is still reading: Qt's locale and text data go away at exit. The exit
-// waits a little for them (a dead mount is not waited for long). Made at the
-// first listing, so it goes before the Qt data the threads use.
-class RunningListings {
-public:
-    void started() {
-        const std::lock_guard lock(m_mutex);
-        ++m_count;
-    }
-    void ended() {
-        const std::lock_guard lock(m_mutex);
-        --m_count;
-        m_ended.notify_all();
-    }
-    ~RunningListings() {
-        std::unique_lock lock(m_mutex);
-        m_ended.wait_for(lock, std::chrono::seconds(2), [this] { return m_count == 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    int m_count = 0;
-};
-
-RunningListings& Listings() {
-    static RunningListings listings;
-    return listings;
-}
-
-} // namespace
 
 // What a listing thread reaches the model through. A listing of a dead
 // network mount may never end, so the model never waits for one: the thread
@@ -149,13 +113,11 @@ void FolderFilesModel::startListing(bool firstRowsAhead) {
     m_listing = true;
     // Made here, where the locale is read safely; the thread is its only user.
     QCollator names = NameCollator();
-    Listings().started();
+    listingStarted();
     std::thread([shared = m_shared, generation = m_generation, folder = m_folder, firstRowsAhead,
                  names = std::move(names)]() mutable {
         // Counted out last, once the collator below is gone too.
-        struct Ended {
-            ~Ended() { Listings().ended(); }
-        } ended;
+        const ListingEndsHere ended;
         const QCollator collator = std::move(names);
         const qint64 folderTime = FolderTime(folder);
         const auto keyed = [&collator](const std::vector<FolderFile>& files) {
