@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -90,19 +91,22 @@ int main(int argc, char** argv) {
     environment.programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/");
     environment.settingsFile = vistrel::SettingsFilePath();
     environment.startPath = line.start;
-    vistrel::TMainForm mainForm(environment);
-    QObject::connect(&screens, &vistrel::ScreenMetrics::workAreaChanged, &mainForm,
+    // Made here and ended before the formats go: the window's picture loads
+    // stop when it ends, and until then they use the formats.
+    auto mainForm = std::make_unique<vistrel::TMainForm>(environment);
+    QObject::connect(&screens, &vistrel::ScreenMetrics::workAreaChanged, mainForm.get(),
                      &vistrel::TMainForm::ReadWorkArea);
 
     splash->closeAfterMinimumTime();
     delete splash;
 
-    if (!mainForm.startsHidden())
-        mainForm.show();
+    if (!mainForm->startsHidden())
+        mainForm->show();
     // The tray icon may be all there is, so closing the last window is not
     // the end; the main window ends the program when it closes.
     QApplication::setQuitOnLastWindowClosed(false);
     const int result = app.exec();
+    mainForm.reset();
     vistrel::formats::FinalizeFormatRegistry();
     return result;
 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -670,7 +671,7 @@ TEST_F(PictureLoadQueueTest, AfterCancelTheNextPictureDoesNotWaitForAStuckLoad) 
     EXPECT_TRUE(stuck.releaseAndWaitUntilGone());
 }
 
-TEST_F(PictureLoadQueueTest, TheQueueEndsWithoutWaitingForAStuckLoad) {
+TEST_F(PictureLoadQueueTest, TheQueueDoesNotWaitLongForAStuckLoad) {
     for (const bool cancelFirst : {true, false}) {
         SCOPED_TRACE(cancelFirst ? "cancelled, as at close" : "not cancelled");
         StuckLoader stuck;
@@ -683,6 +684,68 @@ TEST_F(PictureLoadQueueTest, TheQueueEndsWithoutWaitingForAStuckLoad) {
         EXPECT_TRUE(stuck.stillStuck());
         // The load ends after the queue; it must not report to it.
         EXPECT_TRUE(stuck.releaseAndWaitUntilGone());
+        QCoreApplication::processEvents();
+    }
+}
+
+
+// A decode that reports row after row for up to ten seconds unless its
+// progress handler stops it; it records how it ended.
+class EndlessLoader {
+public:
+    PictureLoadQueue::Loader loader() {
+        return [state = m_state](const QString&, const PictureLoadQueue::Progress& progress) -> QImage {
+            struct Ends {
+                State& state;
+                ~Ends() { state.ended = true; }
+            } ends{*state};
+            state->started = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < until) {
+                try {
+                    progress(1, 50, {});
+                } catch (...) {
+                    state->stopped = true;
+                    throw;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return QImage(1, 1, QImage::Format_ARGB32);
+        };
+    }
+    bool waitUntilStarted() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_state->started && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_state->started;
+    }
+    bool ended() const { return m_state->ended; }
+    bool stopped() const { return m_state->stopped; }
+
+private:
+    struct State {
+        std::atomic<bool> started{false}, stopped{false}, ended{false};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// A load still decoding when the program ends would go on using what the end
+// takes away, so the queue stops its loads and lets them finish first.
+TEST_F(PictureLoadQueueTest, TheQueueStopsItsRunningLoadsBeforeItEnds) {
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "a decode ahead" : "the picture asked for");
+        EndlessLoader endless;
+        auto endingQueue = std::make_unique<PictureLoadQueue>(endless.loader());
+        if (ahead) {
+            endingQueue->setMemoryCap(PictureCache::DefaultCapBytes);
+            endingQueue->prefetch({QStringLiteral("/home/next.jpg")});
+        } else {
+            endingQueue->request(QStringLiteral("/home/shown.jpg"));
+        }
+        ASSERT_TRUE(endless.waitUntilStarted());
+        endingQueue.reset();
+        EXPECT_TRUE(endless.ended());
+        EXPECT_TRUE(endless.stopped()) << "ended by its own time limit, not by the queue";
         QCoreApplication::processEvents();
     }
 }

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #ifdef __linux__
@@ -40,9 +42,10 @@ bool RestorePriority(long thread) {
 #endif
 }
 
-// Thrown from the progress handler of a cancelled decode ahead. Only between
+// Thrown from the progress handler of a decode nobody wants any more (a
+// cancelled decode ahead, or any load of a queue that is going). Only between
 // rows: an end-of-stage report may come from a destructor.
-struct PrefetchCancelled : std::exception {
+struct LoadCancelled : std::exception {
     const char* what() const noexcept override { return "cancelled"; }
 };
 
@@ -81,6 +84,32 @@ struct PictureLoadQueue::Shared {
     ErrorText errorText;
     std::mutex mutex;
     PictureLoadQueue* queue = nullptr; // null once the queue is gone
+    // Set when the queue goes: loads stop at their next row, so that none is
+    // left decoding while the program ends and takes away what it uses.
+    std::atomic<bool> closing{false};
+    int running = 0; // load threads inside their work
+    std::condition_variable ended;
+
+    // A load thread's first step: false when the queue is already gone, and
+    // the thread must do nothing at all.
+    bool enter() {
+        const std::lock_guard lock(mutex);
+        if (closing)
+            return false;
+        ++running;
+        return true;
+    }
+    // Its last step, once everything it made is gone.
+    void leave() {
+        const std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    }
+    // Counts a thread out at the end of the scope it was made in.
+    struct Inside {
+        Shared& shared;
+        ~Inside() { shared.leave(); }
+    };
 
     // Runs `call` on the queue's thread; dropped if the queue is gone (a
     // queue that goes after this discards the call with its posted events).
@@ -104,7 +133,7 @@ struct PictureLoadQueue::Shared {
             }
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Out of memory.");
-        } catch (const PrefetchCancelled&) {
+        } catch (const LoadCancelled&) {
             error = QStringLiteral("Cancelled.");
         } catch (const std::exception& e) {
             error = errorText(e);
@@ -123,8 +152,11 @@ PictureLoadQueue::PictureLoadQueue(Loader loader, ErrorText errorText, QObject* 
 
 PictureLoadQueue::~PictureLoadQueue() {
     {
-        const std::lock_guard lock(m_shared->mutex);
+        std::unique_lock lock(m_shared->mutex);
         m_shared->queue = nullptr;
+        m_shared->closing = true;
+        // A load stuck in a read (a dead network mount) is not waited for long.
+        m_shared->ended.wait_for(lock, std::chrono::seconds(2), [this] { return m_shared->running == 0; });
     }
     if (m_worker && m_worker->joinable())
         m_worker->detach();
@@ -287,7 +319,12 @@ void PictureLoadQueue::start(const Request& request) {
     }
     m_worker = std::make_unique<formats::SpareThread>(
         [shared = m_shared, number = request.number, path = request.path, identity] {
+            if (!shared->enter())
+                return;
+            const Shared::Inside inside{*shared}; // made first: counted out last
             const Progress report = [&shared, number](int stage, int percent, const QString& text) {
+                if (stage == 1 && shared->closing)
+                    throw LoadCancelled();
                 shared->post([number, stage, percent, text](PictureLoadQueue& queue) {
                     if (number == queue.m_newest)
                         emit queue.progress(number, stage, percent, text);
@@ -311,6 +348,9 @@ void PictureLoadQueue::startPreview(const Request& request) {
     m_previews.emplace(
         request.number, formats::SpareThread([shared = m_shared, number = request.number, path = request.path,
                                               previewer = request.previewer] {
+            if (!shared->enter())
+                return;
+            const Shared::Inside inside{*shared};
             std::shared_ptr<ReducedLevels> levels;
             try {
                 levels = previewer(path);
@@ -385,11 +425,14 @@ void PictureLoadQueue::startNextPrefetch() {
         next->thread = std::thread([shared = m_shared, token = next->token, path, cancelled = next->cancelled,
                                     threadId = next->threadId, takenOver = next->takenOver,
                                     normal = next->normalPriority] {
+            if (!shared->enter())
+                return;
+            const Shared::Inside inside{*shared};
             if (!normal)
                 *threadId = LowerThisThreadsPriority();
-            const Progress stopWhenCancelled = [&cancelled](int stage, int, const QString&) {
-                if (stage == 1 && *cancelled)
-                    throw PrefetchCancelled();
+            const Progress stopWhenCancelled = [&cancelled, &shared](int stage, int, const QString&) {
+                if (stage == 1 && (*cancelled || shared->closing))
+                    throw LoadCancelled();
             };
             const FileIdentity identity = FileIdentity::Of(path);
             QImage picture;
