@@ -4,6 +4,7 @@
 #include "formats/common/large_buffer.h"
 #include "formats/common/pixel_limits.h"
 #include "formats/common/spare_threads.h"
+#include "formats/jpeg/band_split.h"
 #include "formats/jpeg/exif_orientation.h"
 
 #include <QLoggingCategory>
@@ -175,34 +176,27 @@ bool ReadScanlines(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, J
     return true;
 }
 
-// Rows [from, to) of the picture into bits; the rows before `from` are
-// skipped, which still reads their compressed data but spares their inverse
-// DCT and colour conversion. Same rule as ReadHeader: libjpeg may jump back
-// here.
-bool ReadRows(Session& s, uchar* bits, qsizetype stride, JDIMENSION from, JDIMENSION to, RowProgress* rowProgress,
-              const std::atomic<bool>* stop) {
+// The whole picture into bits. Same rule as ReadHeader: libjpeg may jump
+// back here.
+bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgress) {
     if (setjmp(s.err.jump))
         return false;
     jpeg_start_decompress(&s.cinfo);
-    if (from > 0 && jpeg_skip_scanlines(&s.cinfo, from) != from)
-        return false;
-    return ReadScanlines(s, bits, stride, from, to, rowProgress, stop);
-}
-
-bool ReadPixels(Session& s, uchar* bits, qsizetype stride, RowProgress* rowProgress) {
-    return ReadRows(s, bits, stride, 0, s.cinfo.output_height, rowProgress, nullptr);
+    return ReadScanlines(s, bits, stride, 0, s.cinfo.output_height, rowProgress, nullptr);
 }
 
 // Below this a second thread costs more than it saves.
 constexpr qint64 kTwoBandPixels = 1'000'000;
 
-// Where a large single-scan picture is cut for decoding on two cores: the
-// calling thread decodes the rows above the cut; a second one reads the
-// compressed data of those rows without decoding them, then decodes the rest.
-// Skipping a row costs about 40 % of decoding it here, so a cut at five
-// eighths finishes both bands at about the same time (0.70–0.85 of one
-// thread's wall-clock time, 24 MP or 1920x1080). On a whole row of blocks,
-// so that no block row is shared. 0 when the picture is decoded in one piece.
+// Where a large single-scan picture is cut for decoding on two cores when
+// both run undisturbed: the calling thread decodes the rows above the cut; a
+// second one reads the compressed data of those rows without decoding them,
+// then decodes the rest. Skipping a row costs about 40 % of decoding it here,
+// so a cut at five eighths finishes both bands at about the same time
+// (0.70–0.85 of one thread's wall-clock time, 24 MP or 1920x1080). The cut
+// really used is set while the bands run (BandSplit). On a whole row of
+// blocks, so that no block row is shared. 0 when the picture is decoded in
+// one piece.
 JDIMENSION TwoBandCut(jpeg_decompress_struct& cinfo, int reduction) {
     if (reduction != 1 || cinfo.progressive_mode || jpeg_has_multiple_scans(&cinfo) ||
         qint64(cinfo.output_width) * cinfo.output_height < kTwoBandPixels || std::thread::hardware_concurrency() < 2)
@@ -264,18 +258,55 @@ bool JpegFastSettings::enabled() {
 
 namespace {
 
-// The rows above `cut` on this thread (its progress is the decode's), the
-// rest on a second thread with a session of its own. Throws as Decode.
+// The top band: rows from the first, taken a block row at a time until the
+// cut. Same rule as ReadHeader: libjpeg may jump back here.
+bool ReadTopBand(Session& s, uchar* bits, qsizetype stride, BandSplit& split, RowProgress* rowProgress) {
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    split.topStarted();
+    for (JDIMENSION to = split.claimTopRows(); to > 0; to = split.claimTopRows()) {
+        if (!ReadScanlines(s, bits, stride, 0, to, rowProgress, nullptr))
+            return false;
+    }
+    return true;
+}
+
+// The second band: skips to the middle, sets the cut, skips to it and
+// decodes the rest, unless the cut is the height. Same rule as ReadHeader.
+bool ReadBottomBand(Session& s, uchar* bits, qsizetype stride, BandSplit& split, const std::atomic<bool>* stop) {
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    const BandSplit::Clock::time_point skipStart = BandSplit::Clock::now();
+    const JDIMENSION middle = split.middle();
+    if (middle > 0 && jpeg_skip_scanlines(&s.cinfo, middle) != middle)
+        return false;
+    if (stop->load(std::memory_order_relaxed))
+        return true;
+    const JDIMENSION cut = split.setCut(skipStart);
+    const JDIMENSION height = s.cinfo.output_height;
+    if (cut >= height)
+        return true;
+    if (cut > middle && jpeg_skip_scanlines(&s.cinfo, cut - middle) != cut - middle)
+        return false;
+    return ReadScanlines(s, bits, stride, cut, height, nullptr, stop);
+}
+
+// The rows above the cut on this thread (its progress is the decode's,
+// counted against the cut expected, `expectedCut`), the rest on a second
+// thread with a session of its own. Throws as Decode.
 void DecodeInTwoBands(Session& top, const uchar* data, unsigned long size, bool fast, QImage& image,
-                      JDIMENSION cut, const ProgressHandler& progress) {
+                      JDIMENSION expectedCut, const ProgressHandler& progress) {
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const JDIMENSION height = top.cinfo.output_height;
+    BandSplit split(height, JDIMENSION(top.cinfo.max_v_samp_factor) * DCTSIZE);
     Session bottom;
     bool bottomRead = false;
     std::atomic<bool> stop{false};
     SpareThread second([&] {
-        bottomRead = ReadHeader(bottom, data, size, fast, 1) && ReadRows(bottom, bits, stride, cut, height, nullptr, &stop);
+        bottomRead = ReadHeader(bottom, data, size, fast, 1) && ReadBottomBand(bottom, bits, stride, split, &stop);
     });
     // Whatever way this frame is left (the progress handler may throw to
     // cancel), the second thread is stopped and waited for first.
@@ -291,11 +322,13 @@ void DecodeInTwoBands(Session& top, const uchar* data, unsigned long size, bool 
     } join{second, stop};
     bool topRead = false;
     {
-        RowProgress rows(progress, QStringLiteral("Loading data..."), cut);
-        topRead = ReadRows(top, bits, stride, 0, cut, &rows, nullptr);
+        RowProgress rows(progress, QStringLiteral("Loading data..."), expectedCut);
+        topRead = ReadTopBand(top, bits, stride, split, &rows);
         second.join();
-        if (topRead && bottomRead)
+        if (topRead && bottomRead) {
+            rows.rowsDone(expectedCut);
             rows.finish();
+        }
     }
     // The earlier fault in the file first.
     if (!topRead)
@@ -381,9 +414,9 @@ QImage Decode(const uchar* data, qint64 size, const ProgressHandler& progress, J
             ThrowLibraryError(s, false);
         return image;
     }
-    const JDIMENSION cut = TwoBandCut(s.cinfo, reduction);
-    if (cut > 0) {
-        DecodeInTwoBands(s, data, static_cast<unsigned long>(size), fast, image, cut, progress);
+    const JDIMENSION expectedCut = TwoBandCut(s.cinfo, reduction);
+    if (expectedCut > 0) {
+        DecodeInTwoBands(s, data, static_cast<unsigned long>(size), fast, image, expectedCut, progress);
         return image;
     }
     {
