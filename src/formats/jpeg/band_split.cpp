@@ -15,8 +15,8 @@ unsigned BalancedCut(unsigned height, unsigned blockRows, unsigned middle, unsig
         const double slope = 2 * d - k;
         cut = slope > 0 ? ((double(height) + topRows) * d - middle * k) / slope : height;
     }
-    const double highest = std::max(topRows, middle);
-    const auto rows = unsigned(std::clamp(cut, highest, double(height)));
+    const double lowestCut = std::max(topRows, middle);
+    const auto rows = unsigned(std::clamp(cut, lowestCut, double(height)));
     const unsigned step = std::max(blockRows, 1u);
     return std::min(height, (rows + step - 1) / step * step);
 }
